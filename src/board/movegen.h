@@ -1,0 +1,23 @@
+#pragma once
+// Pseudo-legal move generation, the pseudo-legality test and perft.
+
+#include "board/position.h"
+
+class SearchTree;
+
+constexpr int MaxMoves = 256;
+
+int generateCaptures(const Position& position, Move* list);
+int generateQuiets(const Position& position, Move* list);
+int generateCaptureEvasions(const Position& position, Move* list, int code);
+int generateQuietEvasions(const Position& position, Move* list, int code);
+// Captures then quiets, or the two evasion lists when `code` (inCheck of the side to move) is not 0.
+int generateMoves(const Position& position, Move* list, int code);
+// Target set of the evasion filter for check kind `code`.
+Bitboard evasionTargets(const Position& position, int code);
+int isPseudoLegal(const Position& position, Move move);
+
+// Counts the leaves of the legal move tree to `depth`, using the tree's node counter.
+void perft(SearchTree& searchTree, Position& position, int depth);
+// The same count without output, for tests and tools.
+std::uint64_t perftCount(Position& position, int depth);

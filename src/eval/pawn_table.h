@@ -1,0 +1,26 @@
+#pragma once
+// Cache of pawn-structure scores, keyed by the position's pawnCode.
+
+#include <cstdint>
+
+struct PawnEntry {
+  std::uint64_t pawns;  // both colours' pawns; 0 = empty
+  std::uint8_t phases;  // phaseB * 16 + phaseW
+  std::int16_t score;   // White's view
+};
+
+class PawnTable {
+ public:
+  // Prints "Pawn Hash entries = N"; on allocation failure it has no entries.
+  explicit PawnTable(unsigned megabytes);
+  virtual ~PawnTable();
+  PawnTable(const PawnTable&) = delete;
+  PawnTable& operator=(const PawnTable&) = delete;
+
+  PawnEntry* entries = nullptr;
+  std::uint32_t count = 0;
+};
+
+extern PawnTable* pawnTable;
+
+void clear(PawnTable& table);

@@ -1,0 +1,28 @@
+#pragma once
+// The staged move picker's per-ply record.
+
+#include "board/movegen.h"
+#include "board/types.h"
+
+struct TransEntry;
+
+// Slots 0..4 hold the hash move and the four killer candidates; generated
+// moves follow. Captures are counted by class before they are placed, so the
+// three capture ranges together take one slot per capture and the quiet range
+// one per quiet move: the record cannot overflow.
+constexpr int PickerReserved = 5;
+constexpr int PickerSlots = PickerReserved + 2 * MaxMoves;
+
+struct MovePicker {
+  int stage = 0;
+  Move moves[PickerSlots];
+  int scores[PickerSlots];
+  TransEntry* hashEntry = nullptr;
+  int checkType = 0;
+  int goodBegin = 0, goodEnd = 0;
+  int evenBegin = 0, evenEnd = 0;
+  int losingBegin = 0, losingEnd = 0;
+  int quietBegin = 0, quietEnd = 0;
+  // Next even capture to hand out.
+  int evenNext = 0;
+};

@@ -1,0 +1,77 @@
+#pragma once
+// The search context held by the game: inputs set by the caller, per-ply
+// records, killers and history, and the result of the last search.
+
+#include <atomic>
+
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "search/move_picker.h"
+#include "shell/key_history.h"
+
+constexpr int MaxPly = 64;
+
+// Search flags.
+constexpr int DrawDetect = 1;
+constexpr int CollectPv = 2;
+constexpr int Extend = 8;
+
+// moveFlags bits set by the search itself.
+constexpr unsigned PlyInCheck = 0x20;
+constexpr unsigned PlyNullMove = 0x40;
+
+// Terminator words of principal variations: low byte 0xFF, high byte the reason.
+constexpr Move PvQuiesce = 0x00FF;
+constexpr Move PvNull = 0x01FF;
+constexpr Move PvHash = 0x02FF;
+constexpr Move PvMate = 0x03FF;
+constexpr Move PvStalemate = 0x04FF;
+constexpr Move PvRepetition = 0x05FF;
+constexpr Move PvFifty = 0x06FF;
+constexpr Move PvTablebase = 0x09FF;
+
+constexpr int MateScore = 99999;
+constexpr int MateBound = 49999;
+constexpr int Infinity = 1000000;
+
+struct PlyRecord {
+  unsigned moveFlags;
+  Move move;
+  int captured;
+};
+
+class SearchTree {
+ public:
+  virtual ~SearchTree() = default;
+
+  Position* position = nullptr;
+  int rootFifty = 0;
+  int stamp = 0;
+  int timeBudget = 0;
+  KeyHistory* keyHistory = nullptr;
+  PlyRecord plies[MaxPly];
+  unsigned nodes = 0;
+  int qnodes = 0;
+  int iteration = 0;
+  int startTime = 0;
+  int history[2][7][64] = {};
+  Move killer1[2][MaxPly];
+  Move killer2[2][MaxPly];
+  Move generated[MaxMoves];
+  MovePicker pickers[MaxPly];
+  int aspAlpha = 0;
+  int aspBeta = 0;
+  UndoRecord rootPv[MaxPly + 2];
+  UndoRecord ponderMove;
+  int bestScore = 0;
+  // Written by the main thread, polled by the search thread.
+  std::atomic<int> stop{0};
+  int depthLimit = 64;
+  Move bestMove = NoMove;
+};
+
+inline bool stopRequested(const SearchTree& tree) {
+  return tree.stop.load(std::memory_order_relaxed) != 0;
+}
+inline void requestStop(SearchTree& tree) { tree.stop.store(1, std::memory_order_relaxed); }

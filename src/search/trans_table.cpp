@@ -1,0 +1,61 @@
+#include "search/trans_table.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+TransTable* transTable = nullptr;
+
+TransTable::TransTable(unsigned megabytes) {
+  std::uint32_t count = megabytes * 65536u;
+  entries = new (std::nothrow) TransEntry[count];
+  if (entries == nullptr) {
+    std::perror("Out of memory error\n");
+    return;
+  }
+  entryCount = count;
+  std::printf("Hash entries = %d\n", static_cast<int>(entryCount));
+  clear(*this);
+}
+
+TransTable::~TransTable() { delete[] entries; }
+
+TransEntry* slotOf(TransTable& table, std::uint64_t code) {
+  if (table.entryCount == 0) return nullptr;
+  return &table.entries[static_cast<std::uint32_t>(code) % table.entryCount];
+}
+
+TransEntry* probe(TransTable& table, std::uint64_t code, int stamp) {
+  TransEntry* e = slotOf(table, code);
+  if (e == nullptr || e->info == 0 || e->key != code) return nullptr;
+  if ((e->info ^ static_cast<std::uint32_t>(stamp)) & 0x3F8) return nullptr;
+  return e;
+}
+
+static std::uint32_t packInfo(int depth, Move move, unsigned bound, int stamp) {
+  if (depth < 0) depth = 0;
+  if (depth > MaxStoredDepth) depth = MaxStoredDepth;
+  return static_cast<std::uint32_t>(move) << 16 | static_cast<std::uint32_t>(depth) << 10 |
+         (static_cast<std::uint32_t>(stamp) & 0x3F8) | bound;
+}
+
+void store(TransTable& table, std::uint64_t code, int depth, int score, Move move, unsigned bound, int stamp) {
+  TransEntry* e = slotOf(table, code);
+  if (e == nullptr) return;
+  if (e->info != 0 && e->key == code && depth < entryDepth(*e)) return;
+  e->key = code;
+  e->score = score;
+  e->info = packInfo(depth, move, bound, stamp);
+}
+
+void storeAlways(TransTable& table, std::uint64_t code, int depth, int score, Move move, unsigned bound, int stamp) {
+  TransEntry* e = slotOf(table, code);
+  if (e == nullptr) return;
+  e->key = code;
+  e->score = score;
+  e->info = packInfo(depth, move, bound, stamp);
+}
+
+void clear(TransTable& table) {
+  if (table.entries) std::memset(static_cast<void*>(table.entries), 0, sizeof(TransEntry) * table.entryCount);
+}

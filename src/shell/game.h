@@ -1,0 +1,49 @@
+#pragma once
+// The game in progress: position, moves played, key history, search context.
+
+#include <thread>
+
+#include "board/make_move.h"
+#include "board/position.h"
+#include "search/search_tree.h"
+#include "shell/key_history.h"
+
+constexpr int MaxGamePlies = 1024;
+
+// Game-end codes of applyGameMove.
+constexpr int GameIllegal = -1;
+constexpr int GameOn = 0;
+constexpr int GameRepetition = 1;
+constexpr int GameStalemate = 2;
+constexpr int GameFiftyMoves = 3;
+constexpr int GameBlackMated = 5;
+constexpr int GameWhiteMated = 6;
+constexpr int GameWhiteResigns = 7;
+constexpr int GameBlackResigns = 8;
+
+class Game {
+ public:
+  Game();
+  virtual ~Game() = default;
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  int scoreHistory[MaxGamePlies + 1] = {};
+  KeyHistory keyHistory;
+  std::thread searchThread;
+  UndoRecord playedMoves[MaxGamePlies];
+  Position position;
+  SearchTree searcher;
+  int plyCount = 0;
+  int fiftyCount = 0;
+  // False after setboard: the book only knows games from the initial position.
+  bool fromInitialPosition = true;
+};
+
+// fen == nullptr starts from the initial position. Returns -1 (game unchanged) for unusable FEN.
+int newGame(Game& game, const char* fen);
+int applyGameMove(Game& game, Move move);
+int applyUserMove(Game& game, const char* text);
+bool hasNoLegalMove(Game& game);
+void undoMove(Game& game);
+bool shouldResign(const Game& game);

@@ -1,0 +1,41 @@
+#pragma once
+// Configuration values and protocol state, one instance for the whole run.
+
+class Game;
+
+constexpr int ModePlay = 0;
+constexpr int ModeAnalyze = 1;
+constexpr int ModeForce = 2;
+
+constexpr int PathSize = 4096;
+
+class InOut {
+ public:
+  virtual ~InOut() = default;
+
+  Game* game = nullptr;
+  unsigned hashMb = 32;
+  unsigned pawnHashMb = 2;
+  unsigned egtbCacheMb = 8;
+  int bookLearning = 1;
+  int ownRating = -1;
+  int oppRating = -1;
+  int timeMs = 60000;
+  int engineColour = 1;
+  int depthLimit = 64;
+  int minOutputDepth = 4;
+  int ponder = 0;
+  int post = 1;
+  int mode = ModePlay;
+  int result = 2;
+  int incrementMs = 0;
+  int movesPerControl = 0;
+  char bookPath[PathSize] = {};
+  char egtbPath[PathSize] = {};
+};
+
+extern InOut inOut;
+
+void readConfiguration(const char* fileName);
+// Prints the game-end lines for a code of applyGameMove (or the illegal-move line).
+void printResult(int code, const char* text);
