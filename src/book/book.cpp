@@ -1,0 +1,243 @@
+#include "book/book.h"
+
+#include <climits>
+#include <csignal>
+
+#include "board/move.h"
+#include "shell/game.h"
+
+Book book;
+
+static_assert(std::atomic<int>::is_always_lock_free, "the SIGTERM handler reads the write state");
+
+Book::~Book() { close(*this); }
+
+namespace {
+
+// Weight changes per result (-1, 0, 1): White's then Black's.
+struct WeightStep {
+  int white;
+  int black;
+};
+constexpr WeightStep WeightSteps[3] = {{-3, +3}, {-1, +1}, {+3, -3}};
+
+std::uint8_t stepWeight(std::uint8_t weight, int step) {
+  if (step > 0 && weight < BookWeightCeiling) return static_cast<std::uint8_t>(weight + step);
+  if (step < 0 && weight > BookWeightFloor) return static_cast<std::uint8_t>(weight + step);
+  return weight;
+}
+
+void encodeEntry(const BookEntry& entry, unsigned char* out) {
+  const auto child = static_cast<std::uint32_t>(entry.child);
+  out[0] = static_cast<unsigned char>(entry.move & 0xFF);
+  out[1] = static_cast<unsigned char>(entry.move >> 8);
+  out[2] = out[3] = 0;
+  for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<unsigned char>(child >> (8 * i));
+  out[8] = entry.whiteWeight;
+  out[9] = entry.blackWeight;
+  out[10] = out[11] = 0;
+}
+
+BookEntry decodeEntry(const unsigned char* in) {
+  BookEntry entry;
+  entry.move = static_cast<Move>(in[0] | (in[1] << 8));
+  std::uint32_t child = 0;
+  for (int i = 0; i < 4; ++i) child |= static_cast<std::uint32_t>(in[4 + i]) << (8 * i);
+  entry.child = static_cast<std::int32_t>(child);
+  entry.whiteWeight = in[8];
+  entry.blackWeight = in[9];
+  return entry;
+}
+
+bool writeAt(std::FILE* file, long offset, const unsigned char* bytes, std::size_t size) {
+  return std::fseek(file, offset, SEEK_SET) == 0 && std::fwrite(bytes, 1, size, file) == size;
+}
+
+void printBookError(const char* text) { std::fputs(text, stdout); }
+
+}  // namespace
+
+static int readNodeFrom(std::FILE* file, BookNode& node) {
+  unsigned char bytes[BookNodeSize];
+  const std::size_t got = std::fread(bytes, 1, BookNodeSize, file);
+  if (got == 0) return -1;
+  const int count = bytes[0];
+  node.count = static_cast<std::uint8_t>(count > BookSlots ? BookSlots : count);
+  for (int j = 0; j < BookSlots && 1 + (j + 1) * BookEntrySize <= static_cast<int>(got); ++j)
+    node.entries[j] = decodeEntry(bytes + 1 + j * BookEntrySize);
+  return got == BookNodeSize && count <= BookSlots ? 0 : -1;
+}
+
+int readNodeAt(std::FILE* file, long offset, BookNode& node) {
+  if (std::fseek(file, offset, SEEK_SET) != 0) return -1;
+  return readNodeFrom(file, node);
+}
+
+int open(Book& book, const char* path) {
+  close(book);
+  book.file = std::fopen(path, "r+b");
+  if (!book.file) return -1;
+  rewind(book);
+  return 0;
+}
+
+void close(Book& book) {
+  if (book.file) std::fclose(book.file);
+  book.file = nullptr;
+  book.following = 0;
+}
+
+void rewind(Book& book) {
+  book.following = 0;
+  if (!book.file) return;
+  if (readNodeAt(book.file, 0, book.node) == 0) book.following = 1;
+}
+
+int readNode(Book& book) {
+  if (!book.file) return -1;
+  return readNodeFrom(book.file, book.node);
+}
+
+void followMove(Book& book, Move move) {
+  if (!book.following) return;
+  book.following = 0;
+  for (int j = 0; j < book.node.count; ++j) {
+    const BookEntry& entry = book.node.entries[j];
+    if (entry.move != move) continue;
+    if (entry.child >= 0 && readNodeAt(book.file, entry.child, book.node) == 0) book.following = 1;
+    return;
+  }
+}
+
+static int weightOf(const BookEntry& entry, int side) {
+  return (side == White ? entry.whiteWeight : entry.blackWeight) + 1;
+}
+
+static int weightSum(const BookNode& node, int side) {
+  int sum = 0;
+  for (int j = 0; j < node.count; ++j) sum += weightOf(node.entries[j], side);
+  return sum;
+}
+
+bool pickMove(Book& book, int side, Move& move) {
+  if (!book.following) return false;
+  const int sum = weightSum(book.node, side);
+  if (sum == 0) return false;
+  int r = static_cast<int>(nextRandom(book) % static_cast<std::uint32_t>(sum));
+  int j = 0;
+  while (r >= weightOf(book.node.entries[j], side)) r -= weightOf(book.node.entries[j++], side);
+  const BookEntry& entry = book.node.entries[j];
+  // An unused slot inside the count only comes from a damaged file.
+  if (entry.move == NoMove) {
+    book.following = 0;
+    return false;
+  }
+  move = entry.move;
+  if (entry.child < 0) book.following = 0;
+  return true;
+}
+
+void printLine(Book& book, const Position& position) {
+  if (!book.following) return;
+  const int sum = weightSum(book.node, static_cast<int>(position.side));
+  std::printf("  %2d %7d %6d %8d (", 0, 0, 0, 0);
+  for (int j = 0; j < book.node.count; ++j) {
+    const BookEntry& entry = book.node.entries[j];
+    char text[8] = "";
+    moveToText(position, entry.move, text);
+    std::printf("%s%s %d%%", j ? "," : "", text, weightOf(entry, static_cast<int>(position.side)) * 100 / sum);
+  }
+  std::printf(")\n");
+}
+
+void learnFromGame(Book& book, const Game& game, int result) {
+  if (!book.file || !game.fromInitialPosition) return;
+  Move moves[BookLearnPlies + 1];
+  const int plies = game.plyCount < BookLearnPlies ? game.plyCount : BookLearnPlies;
+  for (int i = 0; i < plies; ++i) moves[i] = game.playedMoves[i].move;
+  moves[plies < 0 ? 0 : plies] = NoMove;
+  insertLine(book, moves, result, BookLearnPlies);
+  // The node in memory is now the last one learnt, not the game's.
+  book.following = 0;
+}
+
+int insertLine(Book& book, const Move* moves, int result, int maxPlies) {
+  if (!book.file) return -1;
+  BookWriteGuard guard(book);
+  const WeightStep step = result >= -1 && result <= 1 ? WeightSteps[result + 1] : WeightStep{0, 0};
+  long pos = 0;
+  BookNode& node = book.node;
+  for (int i = 0; i < maxPlies && moves[i] != NoMove; ++i) {
+    if (readNodeAt(book.file, pos, node) != 0) {
+      printBookError("Can't read from book file\n");
+      return -1;
+    }
+    int j = 0;
+    while (j < node.count && node.entries[j].move != moves[i]) ++j;
+    if (j == node.count) {
+      if (node.count == BookSlots) return 0;
+      ++node.count;
+      const unsigned char count = node.count;
+      if (!writeAt(book.file, pos, &count, 1)) {
+        printBookError("Can't write in book file\n");
+        return -1;
+      }
+      node.entries[j].move = moves[i];
+    }
+    BookEntry& entry = node.entries[j];
+    entry.whiteWeight = stepWeight(entry.whiteWeight, step.white);
+    entry.blackWeight = stepWeight(entry.blackWeight, step.black);
+    if (entry.child < 0 && i + 1 < maxPlies && moves[i + 1] != NoMove) {
+      entry.child = appendNode(book);
+      if (entry.child < 0) {
+        printBookError("Can't write in book file\n");
+        return -1;
+      }
+    }
+    unsigned char bytes[BookEntrySize];
+    encodeEntry(entry, bytes);
+    if (!writeAt(book.file, pos + 1 + BookEntrySize * j, bytes, BookEntrySize)) {
+      printBookError("Can't write in book file\n");
+      return -1;
+    }
+    if (entry.child >= 0) pos = entry.child;
+  }
+  return 0;
+}
+
+std::int32_t appendNode(Book& book) {
+  if (!book.file || std::fseek(book.file, 0, SEEK_END) != 0) return -1;
+  const long offset = std::ftell(book.file);
+  if (offset < 0 || offset > INT32_MAX) return -1;
+  unsigned char bytes[BookNodeSize];
+  bytes[0] = 0;
+  for (int j = 0; j < BookSlots; ++j) encodeEntry(BookEntry{}, bytes + 1 + j * BookEntrySize);
+  if (std::fwrite(bytes, 1, BookNodeSize, book.file) != BookNodeSize) return -1;
+  return static_cast<std::int32_t>(offset);
+}
+
+void seedRandom(Book& book, std::uint64_t seed) { book.randomState = seed; }
+
+std::uint32_t nextRandom(Book& book) {
+  std::uint64_t z = (book.randomState += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 32);
+}
+
+BookWriteGuard::BookWriteGuard(Book& book) : book_(book) { book_.writeState.fetch_add(1); }
+
+BookWriteGuard::~BookWriteGuard() {
+  if ((book_.writeState.load() & ~Book::WriteExitBit) == 1 && book_.file) std::fflush(book_.file);
+  const int before = book_.writeState.fetch_sub(1);
+  if (before == (Book::WriteExitBit | 1)) {
+    std::signal(SIGTERM, SIG_DFL);
+    std::raise(SIGTERM);
+  }
+}
+
+bool deferExitForBookWrite(Book& book) {
+  return (book.writeState.fetch_or(Book::WriteExitBit) & ~Book::WriteExitBit) != 0;
+}
+
+bool bookWriteInProgress(const Book& book) { return (book.writeState.load() & ~Book::WriteExitBit) != 0; }
