@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "board/attack.h"
+#include "board/keys.h"
+#include "board/make_move.h"
+#include "board/move.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "board/tables.h"
+
+namespace {
+
+Position fromFen(const char* fen) {
+  Position p;
+  EXPECT_EQ(setFromFen(p, fen), 0) << fen;
+  return p;
+}
+
+// Rebuilds every derived field from the slot lists and compares.
+void expectConsistent(const Position& p) {
+  Bitboard bb[2][7] = {};
+  int units[2] = {0, 0}, pawns[2] = {0, 0};
+  std::uint64_t code = p.side == White ? ~std::uint64_t{0} : 0;
+  std::uint32_t pawnCode = 0;
+  for (int c = 0; c < 2; ++c)
+    for (int s = 0; s < 16; ++s) {
+      if (!slotLive(p, c, s)) continue;
+      unsigned q = p.slotSquare[c][s], t = p.slotType[c][s];
+      bb[c][0] |= SquareBit[q];
+      bb[c][t] |= SquareBit[q];
+      EXPECT_EQ(p.slotAt[q], static_cast<unsigned>(s));
+      code ^= pieceKey(q, c, t);
+      if (t == Pawn) ++pawns[c], pawnCode ^= PawnKey[q];
+      else if (t != King) units[c] += MaterialUnits[t];
+    }
+  if (p.epSquare) code ^= epKey(p.epSquare);
+  code ^= castleKeys(p.castle);
+  for (int c = 0; c < 2; ++c)
+    for (int t = 0; t < 7; ++t) {
+      EXPECT_EQ(p.pieceBB[c][t], bb[c][t]);
+      Bitboard rev = 0;
+      for (int q = 0; q < 64; ++q)
+        if (bb[c][t] & SquareBit[q]) rev |= ReversedBit[q];
+      EXPECT_EQ(p.reversedBB[c][t], rev);
+    }
+  for (int q = 0; q < 64; ++q)
+    if (!((bb[0][0] | bb[1][0]) & SquareBit[q])) {
+      EXPECT_EQ(p.slotAt[q], 32u);
+    }
+  EXPECT_EQ(p.wmaterial, units[0]);
+  EXPECT_EQ(p.bmaterial, units[1]);
+  EXPECT_EQ(p.wpmaterial, pawns[0]);
+  EXPECT_EQ(p.bpmaterial, pawns[1]);
+  EXPECT_EQ(p.code, code);
+  EXPECT_EQ(p.pawnCode, pawnCode);
+}
+
+bool samePosition(const Position& a, const Position& b) {
+  return std::memcmp(a.pieceBB, b.pieceBB, sizeof a.pieceBB) == 0 &&
+         std::memcmp(a.reversedBB, b.reversedBB, sizeof a.reversedBB) == 0 &&
+         std::memcmp(a.slotSquare, b.slotSquare, sizeof a.slotSquare) == 0 &&
+         std::memcmp(a.slotType, b.slotType, sizeof a.slotType) == 0 &&
+         std::memcmp(a.slotAt, b.slotAt, sizeof a.slotAt) == 0 && a.wmaterial == b.wmaterial &&
+         a.bmaterial == b.bmaterial && a.wpmaterial == b.wpmaterial && a.bpmaterial == b.bpmaterial &&
+         a.castle == b.castle && a.epSquare == b.epSquare && a.code == b.code && a.pawnCode == b.pawnCode &&
+         a.side == b.side;
+}
+
+TEST(Fen, StartPositionSlots) {
+  Position p;
+  const unsigned whiteSquares[8] = {4, 2, 5, 1, 6, 0, 7, 3};
+  for (int s = 0; s < 8; ++s) {
+    EXPECT_EQ(p.slotSquare[White][s], whiteSquares[s]);
+    EXPECT_EQ(p.slotSquare[Black][s], whiteSquares[s] + 56);
+    EXPECT_EQ(p.slotSquare[White][8 + s], 8u + s);
+    EXPECT_EQ(p.slotSquare[Black][8 + s], 48u + s);
+  }
+  EXPECT_EQ(p.wmaterial, 32);
+  EXPECT_EQ(p.bmaterial, 32);
+  EXPECT_EQ(p.castle, 15u);
+  EXPECT_EQ(p.epSquare, 0u);
+  expectConsistent(p);
+}
+
+TEST(Fen, EnPassantAndSide) {
+  Position a = fromFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
+  EXPECT_EQ(a.epSquare, 28u);
+  EXPECT_EQ(a.side, 1u);
+  Position b = fromFen("rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq e6");
+  EXPECT_EQ(b.epSquare, 36u);
+  expectConsistent(b);
+}
+
+TEST(Fen, EmptyBoard) {
+  Position p = fromFen("8/8/8/8/8/8/8/8 w - -");
+  EXPECT_EQ(p.castle, 0u);
+  EXPECT_EQ(p.epSquare, 0u);
+  EXPECT_FALSE(slotLive(p, White, 0));
+  EXPECT_FALSE(slotLive(p, Black, 0));
+  EXPECT_EQ(p.code, ~std::uint64_t{0});
+}
+
+TEST(Fen, ExtraPiecesAndCastlingRookSeats) {
+  Position p = fromFen("4k3/8/8/8/8/8/PN6/NN2K3 w - -");
+  // a2 pawn takes slot 8, the third knight the next extra slot.
+  EXPECT_EQ(p.slotType[White][8], Pawn);
+  EXPECT_EQ(p.slotType[White][9], Knight);
+  Position r = fromFen("4k3/R7/8/8/8/8/8/R3K2R w KQ -");
+  EXPECT_EQ(r.slotSquare[White][5], 0u);
+  EXPECT_EQ(r.slotSquare[White][6], 7u);
+  EXPECT_EQ(r.slotSquare[White][8], 48u);
+  expectConsistent(r);
+}
+
+TEST(Fen, PawnColoursShareThePawnKey) {
+  Position a = fromFen("4k3/8/8/3p4/4P3/8/8/4K3 w - -");
+  Position b = fromFen("4k3/8/8/3P4/4p3/8/8/4K3 w - -");
+  EXPECT_EQ(a.pawnCode, b.pawnCode);
+  EXPECT_NE(a.code, b.code);
+}
+
+TEST(Fen, MalformedTextIsRejectedAndLeavesPositionAlone) {
+  const char* bad[] = {
+      "",                                          // no placement end
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",  // no blank after the placement
+      "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w",  // rank too long
+      "rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w",  // nine ranks
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x",  // no side letter
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNZ w",  // bad letter
+      "k1K1K3/8/8/8/8/8/8/8 w",                          // two white kings
+      "P3k3/8/8/8/8/8/8/4K3 w",                          // pawn on the last rank
+      "4k3/8/8/8/8/QQQQQQQQ/QQQQQQQQ/4K3 w",             // more pieces than slots
+  };
+  for (const char* fen : bad) {
+    Position p;
+    p.slotSquare[White][3] = 18;  // any state that a rejected text must not touch
+    Position before = p;
+    EXPECT_EQ(setFromFen(p, fen), -1) << fen;
+    EXPECT_EQ(std::memcmp(p.slotSquare, before.slotSquare, sizeof p.slotSquare), 0) << fen;
+    EXPECT_EQ(p.code, before.code) << fen;
+  }
+}
+
+TEST(Fen, RightsWithoutRookOrKingAtHomeAreDropped) {
+  Position p = fromFen("r3k3/8/8/8/8/8/8/4K2R w KQkq -");
+  EXPECT_EQ(p.castle, WhiteShort | BlackLong);
+  Position q = fromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3");
+  EXPECT_EQ(q.epSquare, 0u);  // no pawn stands in front of e3 for this side to take
+}
+
+struct TextCase {
+  const char* fen;
+  const char* text;
+  Move code;
+};
+
+TEST(Notation, TextToMoveAndBack) {
+  const TextCase cases[] = {
+      {StartFen, "e2e4", 0x1C0C},
+      {StartFen, "g1f3", 0x1504},
+      {StartFen, "e1g1", CastleShort},
+      {"4k3/4P3/8/8/8/8/8/4K3 w - -", "e7e8q", static_cast<Move>(60 << 8 | 0xD8)},
+      {"4k3/4P3/8/8/8/8/8/4K3 w - -", "e7e8Q", static_cast<Move>(60 << 8 | 8)},
+      {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6", "d5e6", static_cast<Move>(44 << 8 | 0x28)},
+      {"4k3/8/8/3Bp3/8/8/8/4K3 w - e6", "d5e6", static_cast<Move>(44 << 8 | 1)},
+  };
+  for (const TextCase& c : cases) {
+    Position p = fromFen(c.fen);
+    Move m = 0;
+    textToMove(p, c.text, m);
+    EXPECT_EQ(m, c.code) << c.fen << " " << c.text;
+  }
+  Position p;
+  char buf[8] = "keep";
+  moveToText(p, NoMove, buf);
+  EXPECT_STREQ(buf, "keep");
+  moveToText(p, 0x1C0C, buf);
+  EXPECT_STREQ(buf, "e2e4");
+  p.side = Black;
+  moveToText(p, CastleShort, buf);
+  EXPECT_STREQ(buf, "e8g8");
+  Move m = 0;
+  textToMove(p, "e2", m);
+  EXPECT_EQ(m, NoMove);
+}
+
+struct MakeCase {
+  const char* fen;
+  const char* move;
+  unsigned result;
+};
+
+TEST(MakeMove, ResultBits) {
+  const MakeCase cases[] = {
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "h1h8", MoveCaptured | MoveRightsLost},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "h1h5", MoveRightsLost},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1g1", MoveCastled | MoveRightsLost},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "e1f1", MoveRightsLost},
+      {"rn2k3/1P6/8/8/8/8/8/4K3 w q -", "b7a8q", 149},
+      {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6", "d5e6", MoveCaptured | MovePawn},
+      {StartFen, "g1f3", 0},
+  };
+  for (const MakeCase& c : cases) {
+    Position p = fromFen(c.fen);
+    UndoRecord r;
+    textToMove(p, c.move, r.move);
+    ASSERT_TRUE(isPseudoLegal(p, r.move)) << c.fen << " " << c.move;
+    EXPECT_EQ(makeMove(p, r), c.result) << c.fen << " " << c.move;
+    expectConsistent(p);
+  }
+}
+
+TEST(MakeMove, EnPassantSquareOnlyBesideAnEnemyPawn) {
+  Position p;
+  UndoRecord r;
+  textToMove(p, "e2e4", r.move);
+  makeMove(p, r);
+  EXPECT_EQ(p.epSquare, 0u);
+  Position q = fromFen("4k3/8/8/8/3p4/8/4P3/4K3 w - -");
+  textToMove(q, "e2e4", r.move);
+  std::uint64_t before = q.code;
+  makeMove(q, r);
+  EXPECT_EQ(q.epSquare, 28u);
+  EXPECT_EQ(q.code, ~(before ^ pieceKey(12, White, Pawn) ^ pieceKey(28, White, Pawn) ^ epKey(28)));
+  Position h = fromFen("4k3/8/8/8/8/7p/P7/4K3 w - -");
+  textToMove(h, "a2a4", r.move);
+  makeMove(h, r);
+  EXPECT_EQ(h.epSquare, 0u);
+}
+
+// Random games: every make keeps the representations in step and unmake restores all.
+TEST(MakeMove, RandomWalksRestoreEveryField) {
+  const char* starts[] = {StartFen, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+                          "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+                          "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"};
+  std::mt19937 rng(7);
+  for (const char* fen : starts)
+    for (int game = 0; game < 20; ++game) {
+      Position p = fromFen(fen);
+      UndoRecord records[80];
+      Position saved[80];
+      int ply = 0;
+      for (; ply < 80; ++ply) {
+        Move list[MaxMoves];
+        int n = generateMoves(p, list, inCheck(p, static_cast<int>(p.side)));
+        Move legal[MaxMoves];
+        int k = 0;
+        for (int i = 0; i < n; ++i) {
+          ASSERT_TRUE(isPseudoLegal(p, list[i])) << std::hex << list[i];
+          UndoRecord r;
+          r.move = list[i];
+          makeMove(p, r);
+          if (!inCheck(p, static_cast<int>(p.side) ^ 1)) legal[k++] = list[i];
+          unmakeMove(p, r);
+        }
+        if (k == 0) break;
+        saved[ply] = p;
+        records[ply].move = legal[rng() % k];
+        makeMove(p, records[ply]);
+        expectConsistent(p);
+      }
+      while (ply-- > 0) {
+        unmakeMove(p, records[ply]);
+        EXPECT_TRUE(samePosition(p, saved[ply]));
+      }
+    }
+}
+
+TEST(MoveGen, StartPositionOrder) {
+  Position p;
+  Move list[MaxMoves];
+  EXPECT_EQ(generateCaptures(p, list), 0);
+  ASSERT_EQ(generateQuiets(p, list), 20);
+  char buf[8];
+  const char* expected[] = {"a2a3", "a2a4", "b2b3", "b2b4"};
+  for (int i = 0; i < 4; ++i) {
+    moveToText(p, list[i], buf);
+    EXPECT_STREQ(buf, expected[i]);
+  }
+  const char* knights[] = {"b1a3", "b1c3", "g1f3", "g1h3"};
+  for (int i = 0; i < 4; ++i) {
+    moveToText(p, list[16 + i], buf);
+    EXPECT_STREQ(buf, knights[i]);
+  }
+}
+
+TEST(MoveGen, PromotionCapturesBothSides) {
+  Position p = fromFen("1r1rk3/2P5/8/8/8/8/8/4K3 w - -");
+  Move list[MaxMoves];
+  EXPECT_EQ(generateCaptures(p, list), 12);
+  EXPECT_EQ(moveLow(list[0]), 0xD8u);
+}
+
+TEST(Attack, CheckCodesAndEvasions) {
+  Position p = fromFen("4k3/8/8/8/8/8/8/r3K3 w - -");
+  EXPECT_EQ(inCheck(p, White), 3);
+  Position n = fromFen("4k3/8/8/8/8/3n4/8/r3K3 w - -");
+  EXPECT_EQ(inCheck(n, White), 2);
+  Position d = fromFen("4k3/8/8/8/1b6/8/8/4K3 w - -");
+  EXPECT_EQ(inCheck(d, White), 6);
+}
+
+TEST(PseudoLegal, RejectsBlockedEmptyAndNoMove) {
+  Position p;
+  EXPECT_FALSE(isPseudoLegal(p, NoMove));
+  EXPECT_FALSE(isPseudoLegal(p, static_cast<Move>(20 << 8 | 2)));  // c1 bishop blocked by d2
+  EXPECT_FALSE(isPseudoLegal(p, static_cast<Move>(20 << 8 | 8 | PromotionFlag | 0x20)));  // promotes to a king
+  Position q = fromFen("4k3/8/8/8/8/8/8/2B1K3 w - -");
+  EXPECT_TRUE(isPseudoLegal(q, static_cast<Move>(47 << 8 | 1)));
+  EXPECT_FALSE(isPseudoLegal(q, static_cast<Move>(47 << 8 | 2)));  // empty slot
+  EXPECT_FALSE(isPseudoLegal(q, CastleShort));
+}
+
+TEST(Castling, NotThroughCheckOrPieces) {
+  Position attacked = fromFen("4k3/8/8/8/8/8/5r2/R3K2R w KQ -");
+  Move list[MaxMoves];
+  int n = generateQuiets(attacked, list);
+  for (int i = 0; i < n; ++i) EXPECT_NE(list[i], CastleShort);
+  Position blocked = fromFen("4k3/8/8/8/8/8/8/RN2K2R w KQ -");
+  n = generateQuiets(blocked, list);
+  int castles = 0;
+  for (int i = 0; i < n; ++i) castles += list[i] == CastleShort || list[i] == CastleLong;
+  EXPECT_EQ(castles, 1);
+}
+
+}  // namespace
