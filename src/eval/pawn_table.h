@@ -7,6 +7,7 @@ struct PawnEntry {
   std::uint64_t pawns;  // both colours' pawns; 0 = empty
   std::uint8_t phases;  // phaseB * 16 + phaseW
   std::int16_t score;   // White's view
+  std::uint16_t colours;  // which of the squares in `pawns` hold White pawns (set by the evaluation)
 };
 
 class PawnTable {

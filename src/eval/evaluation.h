@@ -1,0 +1,38 @@
+#pragma once
+// Static evaluation from White's point of view, in centipawns.
+
+#include "board/position.h"
+#include "eval/pawn_table.h"
+
+class Evaluation {
+ public:
+  virtual ~Evaluation();
+
+  Position* position = nullptr;
+  // Entry used by the last pawn evaluation; null without pawns or without a table.
+  PawnEntry* pawnEntry = nullptr;
+  // Material classes: piece units div 8, at most 3.
+  int phaseW = 0;
+  int phaseB = 0;
+  // Pawn count of both sides div 4.
+  int pawnClass = 0;
+};
+
+extern Evaluation evaluator;
+
+// sign (+1 or -1) times the score from White's view.
+int evaluate(Evaluation& evaluator, int sign, Position& position);
+// Sets position, phaseW, phaseB and pawnClass as evaluate does.
+void prepareEvaluation(Evaluation& evaluator, Position& position);
+// Pawn-structure score from White's view, through the pawn table when there is one.
+// Needs position, phaseW and phaseB set.
+int pawnEvaluate(Evaluation& evaluator);
+// The pawn-structure score computed without the table.
+int pawnStructure(const Evaluation& evaluator);
+
+// Term of the live non-pawn piece in `slot` of `colour`, positive when good for
+// that colour; the king's term includes its safety.
+int pieceTerm(const Evaluation& evaluator, int colour, int slot);
+// King safety of that side's king, positive when good for that side.
+int kingSafetyWhite(const Evaluation& evaluator);
+int kingSafetyBlack(const Evaluation& evaluator);

@@ -1,0 +1,141 @@
+#include "board/attack.h"
+#include "board/tables.h"
+#include "eval/evaluation.h"
+#include "search/exchange.h"
+
+namespace {
+
+// White's view; Black reads entry 63 - s.
+constexpr int KnightSquare[64] = {
+    0, -9, 3,  3,  3,  3,  -9, 0,  //
+    0, 3,  6,  9,  9,  6,  3,  0,  //
+    0, 7,  12, 12, 12, 12, 7,  0,  //
+    3, 7,  12, 18, 18, 12, 7,  3,  //
+    3, 7,  18, 18, 18, 18, 7,  3,  //
+    7, 10, 18, 18, 18, 18, 10, 7,  //
+    3, 7,  18, 18, 18, 18, 7,  3,  //
+    0, 3,  7,  15, 15, 7,  3,  0,  //
+};
+constexpr int BishopSquare[64] = {
+    2, 0, -6, 0,  0,  -6, 0, 2,  //
+    0, 7, 7,  2,  2,  7,  7, 0,  //
+    0, 5, 7,  5,  5,  7,  5, 0,  //
+    0, 5, 5,  10, 10, 5,  5, 0,  //
+    0, 7, 9,  12, 12, 9,  7, 0,  //
+    0, 2, 12, 6,  6,  12, 2, 0,  //
+    0, 5, 5,  2,  2,  5,  5, 0,  //
+    2, 0, 0,  0,  0,  0,  0, 2,  //
+};
+constexpr int RookSquare[64] = {
+    0,  1,  3,  3,  3,  3,  1,  0,   //
+    0,  1,  3,  3,  3,  3,  1,  0,   //
+    0,  3,  4,  4,  4,  4,  3,  0,   //
+    1,  4,  6,  7,  7,  6,  4,  1,   //
+    1,  6,  7,  9,  9,  7,  6,  1,   //
+    3,  7,  9,  9,  9,  9,  7,  3,   //
+    15, 21, 21, 21, 21, 21, 21, 15,  //
+    4,  12, 12, 15, 15, 12, 12, 4,   //
+};
+constexpr int QueenSquare[64] = {
+    0, 0,  1,  1,  1,  1,  0,  0,  //
+    0, 1,  3,  3,  3,  3,  1,  0,  //
+    0, 3,  4,  4,  4,  4,  3,  0,  //
+    1, 4,  6,  7,  7,  6,  4,  1,  //
+    1, 6,  7,  9,  9,  7,  6,  1,  //
+    3, 7,  9,  12, 12, 9,  7,  3,  //
+    4, 12, 12, 12, 12, 12, 12, 4,  //
+    1, 3,  3,  3,  3,  3,  3,  1,  //
+};
+
+constexpr int KnightMobility[5] = {-24, -12, 0, 4, 8};
+constexpr int BishopMobility[8] = {-24, -6, 0, 2, 4, 6, 6, 6};
+constexpr int RookOpen[4] = {18, 12, 9, 6};
+constexpr int RookHalfOpen[4] = {6, 4, 3, 2};
+
+// Thresholds on the opponent's attack word: any minor (or cheaper) attacker,
+// more than one rook direction, anything but the king.
+constexpr unsigned MinorThreat = 512;
+constexpr unsigned RookThreat = 32;
+constexpr unsigned QueenThreat = 2;
+
+// Square-table index and walk directions of one colour.
+struct Side {
+  int colour;
+  int enemy;
+  bool white() const { return colour == White; }
+  int mirror(int s) const { return white() ? s : 63 - s; }
+  Bitboard ahead(int s) const { return white() ? RayN[s] : RayS[s]; }
+};
+
+int knightTerm(const Evaluation& e, const Side& side, int s, unsigned threat) {
+  const Position& p = *e.position;
+  const int m = side.mirror(s);
+  int term = KnightSquare[m] + 30;
+  if (threat > MinorThreat) term -= 6;
+  // Forward jumps: two ranks ahead one file aside, one rank ahead two files aside.
+  constexpr int WhiteJumps[4] = {15, 17, 6, 10};
+  int n = 0;
+  for (int jump : WhiteJumps) {
+    const int t = side.white() ? s + jump : s - jump;
+    if (t >= 0 && t < 64 && (KnightAttacks[s] & SquareBit[t]) && !(p.pieceBB[side.colour][0] & SquareBit[t])) ++n;
+  }
+  term += KnightMobility[n];
+  // No enemy pawn can ever drive it away.
+  const Bitboard enemyPawns = p.pieceBB[side.enemy][Pawn];
+  const Bitboard chasers = (fileOf(s) > 0 ? side.ahead(s - 1) : 0) | (fileOf(s) < 7 ? side.ahead(s + 1) : 0);
+  if (!(chasers & enemyPawns)) term += 2 * KnightSquare[m];
+  return term;
+}
+
+int bishopTerm(const Evaluation& e, const Side& side, int s, unsigned threat) {
+  const Position& p = *e.position;
+  int term = BishopSquare[side.mirror(s)] + 36;
+  if (threat > MinorThreat) term -= 6;
+  // Only own pieces stop the forward walks.
+  const Bitboard own = p.pieceBB[side.colour][0];
+  int n = 0;
+  for (int step : {7, 9}) {
+    const int d = side.white() ? step : -step;
+    for (int t = s + d; t >= 0 && t < 64 && (BishopRays[s] & SquareBit[t]) && !(own & SquareBit[t]); t += d) ++n;
+  }
+  return term + BishopMobility[n];
+}
+
+int rookTerm(const Evaluation& e, const Side& side, int s, unsigned threat, int opponentClass) {
+  const Position& p = *e.position;
+  int term = RookSquare[side.mirror(s)];
+  const Bitboard file = side.ahead(s);
+  if (!(file & (p.pieceBB[White][Pawn] | p.pieceBB[Black][Pawn])))
+    term += RookOpen[opponentClass];
+  else if (!(file & p.pieceBB[side.colour][Pawn]))
+    term += RookHalfOpen[opponentClass];
+  if (threat > RookThreat) term -= 9;
+  return term;
+}
+
+int queenTerm(const Side& side, int s, unsigned threat) {
+  int term = QueenSquare[side.mirror(s)];
+  if (threat > QueenThreat) term -= 12;
+  return term;
+}
+
+}  // namespace
+
+int pieceTerm(const Evaluation& e, int colour, int slot) {
+  const Position& p = *e.position;
+  const Side side{colour, colour ^ 1};
+  const int s = static_cast<int>(p.slotSquare[colour][slot] & 63);
+  const int opponentClass = colour == White ? e.phaseB : e.phaseW;
+  switch (p.slotType[colour][slot]) {
+    case King: {
+      int term = colour == White ? kingSafetyWhite(e) : kingSafetyBlack(e);
+      if (attackedBy(p, side.enemy, s)) term -= 24;
+      return term;
+    }
+    case Knight: return knightTerm(e, side, s, attackWord(p, s, side.enemy));
+    case Bishop: return bishopTerm(e, side, s, attackWord(p, s, side.enemy));
+    case Rook: return rookTerm(e, side, s, attackWord(p, s, side.enemy), opponentClass);
+    case Queen: return queenTerm(side, s, attackWord(p, s, side.enemy));
+    default: return 0;
+  }
+}
