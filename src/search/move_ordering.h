@@ -1,0 +1,27 @@
+#pragma once
+// The staged move picker, killers and history.
+
+#include "search/search_tree.h"
+
+// Score of a slot already handed out.
+constexpr int PickedMark = -100000000;
+// History counters saturate here, so quiet scores stay far from overflow.
+constexpr int HistoryCap = 1 << 30;
+
+// Picker source codes returned by nextMove; 0 means no move is left.
+constexpr int FromHash = 1;
+constexpr int FromGoodCapture = 2;
+constexpr int FromKiller1 = 3;
+constexpr int FromKiller2 = 4;
+constexpr int FromEvenCapture = 5;
+constexpr int FromOldKiller1 = 6;
+constexpr int FromOldKiller2 = 7;
+constexpr int FromQuiet = 9;
+constexpr int FromLosingCapture = 10;
+
+// Before the first call set hashEntry, checkType and stage = 0 in the ply's record.
+int nextMove(SearchTree& tree, int ply, Move& out);
+void updateKillersAndHistory(SearchTree& tree, Move move, int depth, int ply);
+void resetKillersAndHistory(SearchTree& tree);
+// Lists the picker's order at the root position, "%s (%d)" per move.
+void printOrdering(SearchTree& tree);
