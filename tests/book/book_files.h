@@ -1,0 +1,95 @@
+#pragma once
+// Book files written byte by byte for the tests, independently of the book code.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "board/make_move.h"
+#include "board/move.h"
+#include "board/position.h"
+
+struct RawEntry {
+  Move move;
+  std::int32_t child;
+  int white;
+  int black;
+};
+
+// One 97-byte record; countByte < 0 writes the number of entries given.
+inline std::string rawNode(std::initializer_list<RawEntry> entries, int countByte = -1) {
+  std::string bytes(97, '\0');
+  bytes[0] = static_cast<char>(countByte < 0 ? static_cast<int>(entries.size()) : countByte);
+  for (int j = 0; j < 8; ++j) {
+    RawEntry e{NoMove, -1, 0, 0};
+    if (j < static_cast<int>(entries.size())) e = entries.begin()[j];
+    char* p = &bytes[1 + 12 * j];
+    p[0] = static_cast<char>(e.move & 0xFF);
+    p[1] = static_cast<char>(e.move >> 8);
+    const auto child = static_cast<std::uint32_t>(e.child);
+    for (int i = 0; i < 4; ++i) p[4 + i] = static_cast<char>((child >> (8 * i)) & 0xFF);
+    p[8] = static_cast<char>(e.white);
+    p[9] = static_cast<char>(e.black);
+  }
+  return bytes;
+}
+
+// Codes of a line of coordinate moves played from the initial position, ended by NoMove.
+inline std::vector<Move> lineCodes(std::initializer_list<const char*> texts) {
+  Position position;
+  setFromFen(position, StartFen);
+  std::vector<Move> codes;
+  for (const char* text : texts) {
+    Move move = NoMove;
+    textToMove(position, text, move);
+    UndoRecord record{};
+    record.move = move;
+    makeMove(position, record);
+    codes.push_back(move);
+  }
+  codes.push_back(NoMove);
+  return codes;
+}
+
+inline Move codeOf(const char* text) { return lineCodes({text})[0]; }
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vdbookXXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string file(const char* name) const { return path + "/" + name; }
+
+  std::string path;
+};
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+inline std::string readFile(const std::string& path) {
+  std::string bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
+  std::fclose(f);
+  return bytes;
+}
