@@ -1,0 +1,73 @@
+#pragma once
+// Compressed table files: header and block index, and the block decoder.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "egtb/compressed_code.h"
+
+// The first 64 bytes of every compressed file.
+constexpr char TbBannerText[] = "Vendrake endgame table, 8K blocks, matches at 24 distances";
+static_assert(sizeof(TbBannerText) - 1 == 58);
+constexpr int TbBannerSize = 64;
+constexpr std::uint8_t TbFixedBytes[4] = {0, 64, 1, 245};
+constexpr int TbHeaderFixedSize = 80;
+constexpr int TbMinHeaderSize = 84;
+constexpr int TbDistanceCount = 24;
+constexpr int TbMaxBlockSizeLog = 16;
+constexpr int TbDecodeBlockSize = 8192;
+// Room the output of tbDecodeBlock must have beyond the block.
+constexpr int TbOutputSlack = 36;
+
+// Error codes: location * 256 + kind.
+constexpr int TbReadError = 2;
+constexpr int TbOutOfMemory = 5;
+constexpr int TbFileBroken = 6;
+constexpr int TbBadArgument = 7;
+constexpr int tbErrorKind(int code) { return code & 255; }
+
+struct TbCompressedFile {
+  TbMainCode code;
+  std::int32_t distances[TbDistanceCount];
+  int blockSizeLog;
+  int blockSize;
+  int lastBlockSize;
+  int blockCount;
+  std::unique_ptr<std::uint32_t[]> blockOffsets;  // blockCount + 1 entries
+};
+
+constexpr std::uint32_t TbDecoderMarker = 0x56444543;
+
+struct TbDecoder {
+  std::uint32_t marker = TbDecoderMarker;
+  std::uint8_t input[TbDecodeBlockSize + TbStreamPadding];
+  std::uint8_t* output = nullptr;
+  std::uint8_t* outputStart = nullptr;
+  unsigned block = 0;
+  int uncompressedLength = 0;
+  int compressedLength = 0;
+  int present = 0;
+  TbBitStream stream;
+};
+
+// Checksum of the header region (0 for no bytes).
+std::uint32_t tbChecksum(const std::uint8_t* data, std::size_t size);
+
+// Reads and checks header and index from the start of `file`.
+// 0 with `out` set, else an error code with `out` empty.
+int tbOpenCompressed(std::unique_ptr<TbCompressedFile>& out, std::FILE* file);
+
+// The shared decoding area. 0, or an error code of kind TbOutOfMemory.
+int tbCreateDecoder(std::unique_ptr<TbDecoder>& out);
+
+// Decodes block `block` into `output` (TbDecodeBlockSize + TbOutputSlack bytes).
+// 0 or an error code.
+int tbDecodeBlock(TbDecoder& decoder, const TbCompressedFile& context, std::FILE* file, unsigned block,
+                  std::uint8_t* output);
+
+// Bytes in block `block` once decoded.
+inline int tbBlockLength(const TbCompressedFile& context, unsigned block) {
+  return block + 1 == static_cast<unsigned>(context.blockCount) ? context.lastBlockSize : context.blockSize;
+}

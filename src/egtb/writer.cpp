@@ -1,0 +1,394 @@
+#include "egtb/writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <queue>
+
+#include "egtb/compressed.h"
+
+namespace {
+
+constexpr int MinMatch = 3;
+constexpr int MaxCodeLength = 16;
+constexpr int MaxRunCodeLength = 15;
+
+class BitWriter {
+ public:
+  explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+  void put(std::uint32_t value, int bits) {
+    for (int b = bits - 1; b >= 0; --b) {
+      pending_ = static_cast<std::uint8_t>((pending_ << 1) | ((value >> b) & 1));
+      if (++count_ == 8) flush();
+    }
+  }
+  // Pads the last byte with zero bits.
+  void align() {
+    if (count_) {
+      pending_ = static_cast<std::uint8_t>(pending_ << (8 - count_));
+      flush();
+    }
+  }
+  std::uint64_t bitsWritten() const { return bytes_ * 8 + count_; }
+
+ private:
+  void flush() {
+    out_.push_back(pending_);
+    pending_ = 0;
+    count_ = 0;
+    ++bytes_;
+  }
+  std::vector<std::uint8_t>& out_;
+  std::uint8_t pending_ = 0;
+  int count_ = 0;
+  std::uint64_t bytes_ = 0;
+};
+
+// Prefix code lengths for `freq`, none above `limit`: Huffman, with the
+// frequencies flattened until the longest code fits.
+std::vector<std::uint32_t> codeLengths(std::vector<std::uint64_t> freq, int limit) {
+  const int n = static_cast<int>(freq.size());
+  std::vector<std::uint32_t> lengths(n, 0);
+  int used = 0;
+  for (int s = 0; s < n; ++s) used += freq[s] != 0;
+  if (used == 0) return lengths;
+  if (used == 1) {
+    for (int s = 0; s < n; ++s)
+      if (freq[s]) lengths[s] = 1;
+    return lengths;
+  }
+  for (;;) {
+    // Nodes 0..n-1 are symbols; parents follow.
+    std::vector<int> parent(2 * n, -1);
+    using Item = std::pair<std::uint64_t, int>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
+    for (int s = 0; s < n; ++s)
+      if (freq[s]) heap.push({freq[s], s});
+    int next = n;
+    while (heap.size() > 1) {
+      Item a = heap.top();
+      heap.pop();
+      Item b = heap.top();
+      heap.pop();
+      parent[a.second] = parent[b.second] = next;
+      heap.push({a.first + b.first, next++});
+    }
+    int longest = 0;
+    for (int s = 0; s < n; ++s) {
+      if (!freq[s]) continue;
+      int depth = 0;
+      for (int p = parent[s]; p != -1; p = parent[p]) ++depth;
+      lengths[s] = static_cast<std::uint32_t>(depth);
+      longest = std::max(longest, depth);
+    }
+    if (longest <= limit) return lengths;
+    for (auto& f : freq)
+      if (f) f = (f >> 1) | 1;
+  }
+}
+
+// Canonical codes for `lengths`, assigned as the reader expects.
+struct Encoder {
+  std::vector<std::uint32_t> lengths;
+  std::vector<std::uint32_t> codes;
+  bool silent = false;  // zero or one symbol: nothing is written
+
+  explicit Encoder(std::vector<std::uint32_t> l) : lengths(std::move(l)), codes(lengths.size(), 0) {
+    int used = 0;
+    std::uint32_t perLength[33] = {};
+    for (auto len : lengths)
+      if (len) ++perLength[len], ++used;
+    silent = used <= 1;
+    std::uint32_t next[33] = {};
+    std::uint32_t c = 0;
+    for (int len = 1; len <= 32; ++len) {
+      c = (c + perLength[len - 1]) << 1;
+      next[len] = c;
+    }
+    for (std::size_t s = 0; s < lengths.size(); ++s)
+      if (lengths[s]) codes[s] = next[lengths[s]]++;
+  }
+  void put(BitWriter& w, unsigned symbol) const {
+    if (!silent) w.put(codes[symbol], static_cast<int>(lengths[symbol]));
+  }
+  std::uint64_t cost(unsigned symbol) const { return silent ? 0 : lengths[symbol]; }
+};
+
+struct Token {
+  std::uint16_t symbol;
+  std::uint8_t extraBits;
+  std::uint32_t extra;
+};
+
+Token literal(std::uint8_t byte) { return {byte, 0, 0}; }
+
+Token match(int slot, std::uint32_t length) {
+  if (length <= 15) return {static_cast<std::uint16_t>(256 + slot * 32 + length - 1), 0, 0};
+  int k = 1;
+  while ((1u << (k + 1)) + 14 <= length) ++k;
+  return {static_cast<std::uint16_t>(256 + slot * 32 + 14 + k), static_cast<std::uint8_t>(k),
+          length - 14 - (1u << k)};
+}
+
+std::uint32_t matchLength(const std::uint8_t* block, std::uint32_t at, std::uint32_t distance, std::uint32_t end) {
+  std::uint32_t n = 0;
+  while (at + n < end && block[at + n] == block[at + n - distance]) ++n;
+  return n;
+}
+
+// Distances worth a slot: bytes covered by the longest nearby match at each
+// parse step, found through hash chains of three-byte prefixes.
+void chooseDistances(const std::uint8_t* data, std::size_t size, std::uint32_t blockSize,
+                     std::int32_t (&distances)[TbDistanceCount]) {
+  std::vector<std::uint64_t> covered(blockSize, 0);
+  constexpr std::uint32_t HashSize = 1 << 14, ChainDepth = 24;
+  std::vector<std::int32_t> head(HashSize), prev(blockSize);
+  for (std::size_t start = 0; start < size; start += blockSize) {
+    const std::uint8_t* block = data + start;
+    const std::uint32_t len = static_cast<std::uint32_t>(std::min<std::size_t>(blockSize, size - start));
+    std::fill(head.begin(), head.end(), -1);
+    auto hash = [&](std::uint32_t i) {
+      return ((block[i] * 2654435761u) ^ (block[i + 1] * 40503u) ^ block[i + 2] * 97u) & (HashSize - 1);
+    };
+    std::uint32_t inserted = 0;
+    auto insertUpTo = [&](std::uint32_t end) {
+      for (; inserted < end && inserted + 2 < len; ++inserted) {
+        std::uint32_t h = hash(inserted);
+        prev[inserted] = head[h];
+        head[h] = static_cast<std::int32_t>(inserted);
+      }
+    };
+    for (std::uint32_t i = 0; i < len;) {
+      insertUpTo(i);
+      std::uint32_t best = 0, bestDistance = 0;
+      if (i + 2 < len) {
+        std::int32_t candidate = head[hash(i)];
+        for (std::uint32_t depth = 0; candidate >= 0 && depth < ChainDepth; ++depth) {
+          std::uint32_t d = i - static_cast<std::uint32_t>(candidate);
+          std::uint32_t n = matchLength(block, i, d, len);
+          if (n > best) best = n, bestDistance = d;
+          candidate = prev[candidate];
+        }
+      }
+      if (best >= MinMatch) {
+        covered[bestDistance] += best;
+        i += best;
+      } else {
+        ++i;
+      }
+    }
+  }
+  std::vector<std::uint32_t> order;
+  for (std::uint32_t d = 1; d < blockSize; ++d)
+    if (covered[d]) order.push_back(d);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return covered[a] > covered[b]; });
+  int slot = 0;
+  for (; slot < TbDistanceCount && slot < static_cast<int>(order.size()); ++slot)
+    distances[slot] = static_cast<std::int32_t>(order[slot]);
+  // Unused slots get small distances not chosen yet (or 0 when blocks are tiny).
+  for (std::uint32_t d = 1; slot < TbDistanceCount; ++d) {
+    if (d >= blockSize) {
+      distances[slot++] = 0;
+      continue;
+    }
+    if (std::find(distances, distances + slot, static_cast<std::int32_t>(d)) == distances + slot)
+      distances[slot++] = static_cast<std::int32_t>(d);
+  }
+}
+
+// Greedy parse of one block with the file's distances.
+void parseBlock(const std::uint8_t* block, std::uint32_t len, const std::int32_t (&distances)[TbDistanceCount],
+                std::vector<Token>& tokens) {
+  tokens.clear();
+  for (std::uint32_t i = 0; i < len;) {
+    std::uint32_t best = 0;
+    int bestSlot = 0;
+    for (int slot = 0; slot < TbDistanceCount; ++slot) {
+      std::uint32_t d = static_cast<std::uint32_t>(distances[slot]);
+      if (d == 0 || d > i) continue;
+      std::uint32_t n = matchLength(block, i, d, len);
+      if (n > best) best = n, bestSlot = slot;
+    }
+    if (best >= MinMatch) {
+      tokens.push_back(match(bestSlot, best));
+      i += best;
+    } else {
+      tokens.push_back(literal(block[i]));
+      ++i;
+    }
+  }
+}
+
+std::uint64_t tokenBits(const Encoder& encoder, const std::vector<Token>& tokens) {
+  std::uint64_t bits = 0;
+  for (const Token& t : tokens) bits += encoder.cost(t.symbol) + t.extraBits;
+  return bits;
+}
+
+// The 1024 code lengths as a two-level run coding.
+void writeCodeLengths(BitWriter& w, const std::vector<std::uint32_t>& lengths) {
+  if (std::all_of(lengths.begin(), lengths.end(), [](std::uint32_t l) { return l == 0; })) {
+    w.put(1, 1);
+    return;
+  }
+  w.put(0, 1);
+  struct Step {
+    unsigned d, e, k;
+    std::uint32_t x;
+    bool run;
+  };
+  std::vector<Step> steps;
+  for (std::size_t i = 0; i < lengths.size();) {
+    std::size_t j = i;
+    while (j < lengths.size() && lengths[j] == lengths[i]) ++j;
+    std::uint32_t run = static_cast<std::uint32_t>(j - i);
+    if (run == 1) {
+      steps.push_back({lengths[i], 0, 0, 0, false});
+    } else if (run <= 33) {
+      steps.push_back({32 + lengths[i], run - 2, 0, 0, true});
+    } else {
+      unsigned k = 0;
+      while ((2u << k) <= run - 33) ++k;
+      steps.push_back({32 + lengths[i], 32 + k, k, run - 33 - (1u << k), true});
+    }
+    i = j;
+  }
+  std::vector<std::uint64_t> dFreq(TbRunSymbols, 0), eFreq(TbRunSymbols, 0);
+  for (const Step& s : steps) {
+    ++dFreq[s.d];
+    if (s.run) ++eFreq[s.e];
+  }
+  Encoder values(codeLengths(dFreq, MaxRunCodeLength)), runs(codeLengths(eFreq, MaxRunCodeLength));
+
+  std::vector<std::uint32_t> runLengths(values.lengths);
+  runLengths.insert(runLengths.end(), runs.lengths.begin(), runs.lengths.end());
+  std::uint32_t longest = *std::max_element(runLengths.begin(), runLengths.end());
+  int width = 1;
+  while ((1u << width) <= longest) ++width;
+  w.put(0, 1);
+  w.put(static_cast<std::uint32_t>(width), 5);
+  for (std::size_t i = 0; i < runLengths.size();) {
+    w.put(runLengths[i], width);
+    ++i;
+    if (runLengths[i - 1] == 0) {
+      std::uint32_t zeros = 0;
+      while (zeros < 15 && i < runLengths.size() && runLengths[i] == 0) ++zeros, ++i;
+      w.put(zeros, 4);
+    }
+  }
+  for (const Step& s : steps) {
+    values.put(w, s.d);
+    if (!s.run) continue;
+    runs.put(w, s.e);
+    w.put(s.x, static_cast<int>(s.k));
+  }
+}
+
+}  // namespace
+
+bool tbWriteHeader(const TbHeaderFields& fields, std::vector<std::uint8_t>& out) {
+  out.clear();
+  const int c = fields.blockSizeLog;
+  const std::size_t blockCount = fields.packedLengths.size();
+  if (c < 0 || c > TbMaxBlockSizeLog || fields.codeLengths.size() != TbSymbols) return false;
+  out.assign(TbBannerText, TbBannerText + sizeof(TbBannerText) - 1);
+  const std::uint8_t tail[6] = {'\r', '\n', 0, 0, 0, 0};
+  out.insert(out.end(), tail, tail + 6);
+  auto put32 = [&](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  put32(0);  // the header size, known at the end
+  out.push_back(0);
+  out.push_back(0);
+  out.push_back(static_cast<std::uint8_t>(c));
+  out.push_back(TbDistanceCount);
+  put32(static_cast<std::uint32_t>(blockCount));
+  out.insert(out.end(), TbFixedBytes, TbFixedBytes + 4);
+  out.insert(out.end(), 8 * blockCount, 0);
+  {
+    BitWriter w(out);
+    const std::uint32_t mask = (1u << c) - 1;  // 2^c is written as 0
+    for (std::uint32_t length : fields.packedLengths) w.put(length & mask, c);
+    w.put(fields.lastBlockLength & mask, c);
+    for (std::int32_t d : fields.distances) w.put(static_cast<std::uint32_t>(d), c);
+    w.align();
+    writeCodeLengths(w, fields.codeLengths);
+    w.align();
+  }
+  const std::size_t headerSize = out.size() + 4;
+  if (headerSize > 0x7FFFFFFF) return false;
+  for (int i = 0; i < 4; ++i) out[64 + i] = static_cast<std::uint8_t>(headerSize >> (24 - 8 * i));
+  put32(tbChecksum(out.data(), out.size()));
+  return true;
+}
+
+bool tbWriteCompressed(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
+                       int blockSizeLog) {
+  out.clear();
+  if (!data || size == 0 || blockSizeLog < 1 || blockSizeLog > 13) return false;
+  const std::uint32_t blockSize = 1u << blockSizeLog;
+  const std::size_t blockCount = (size + blockSize - 1) / blockSize;
+  if (blockCount > 0x0FFFFFFF) return false;
+
+  std::int32_t distances[TbDistanceCount];
+  chooseDistances(data, size, blockSize, distances);
+  std::vector<std::vector<Token>> tokens(blockCount);
+  auto blockLength = [&](std::size_t b) {
+    return static_cast<std::uint32_t>(std::min<std::size_t>(blockSize, size - b * blockSize));
+  };
+  for (std::size_t b = 0; b < blockCount; ++b) parseBlock(data + b * blockSize, blockLength(b), distances, tokens[b]);
+
+  // Blocks that do not pay are stored and leave the code, which is then
+  // refitted to the rest; a block stored once stays stored, since the
+  // refitted code may lack its symbols.
+  std::vector<bool> stored(blockCount, false);
+  std::vector<std::uint32_t> lengths;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<std::uint64_t> freq(TbSymbols, 0);
+    for (std::size_t b = 0; b < blockCount; ++b)
+      if (!stored[b])
+        for (const Token& t : tokens[b]) ++freq[t.symbol];
+    lengths = codeLengths(freq, MaxCodeLength);
+    Encoder encoder(lengths);
+    for (std::size_t b = 0; b < blockCount; ++b)
+      if (!stored[b]) stored[b] = std::max<std::uint64_t>(1, (tokenBits(encoder, tokens[b]) + 7) / 8) >= blockLength(b);
+  }
+  Encoder encoder(lengths);
+  std::vector<std::vector<std::uint8_t>> packed(blockCount);
+  for (std::size_t b = 0; b < blockCount; ++b) {
+    const std::uint8_t* block = data + b * blockSize;
+    if (!stored[b]) {
+      BitWriter w(packed[b]);
+      for (const Token& t : tokens[b]) {
+        encoder.put(w, t.symbol);
+        w.put(t.extra, t.extraBits);
+      }
+      w.align();
+      if (packed[b].empty()) packed[b].push_back(0);
+    }
+    if (stored[b] || packed[b].size() >= blockLength(b)) packed[b].assign(block, block + blockLength(b));
+  }
+
+  TbHeaderFields fields;
+  fields.blockSizeLog = blockSizeLog;
+  for (const auto& p : packed) fields.packedLengths.push_back(static_cast<std::uint32_t>(p.size()));
+  fields.lastBlockLength = blockLength(blockCount - 1);
+  std::copy(distances, distances + TbDistanceCount, fields.distances);
+  fields.codeLengths = lengths;
+  if (!tbWriteHeader(fields, out)) return false;
+  std::uint64_t total = out.size();
+  for (const auto& p : packed) total += p.size();
+  if (total > 0x7FFFFFFF) return false;
+  for (const auto& p : packed) out.insert(out.end(), p.begin(), p.end());
+  return true;
+}
+
+bool tbWriteCompressedFile(const char* path, const std::uint8_t* data, std::size_t size, int blockSizeLog) {
+  std::vector<std::uint8_t> bytes;
+  if (!tbWriteCompressed(data, size, bytes, blockSizeLog)) return false;
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
