@@ -53,14 +53,13 @@ int checkLine(BookWalk& walk, int depth) {
 int checkNode(Book& book, BookWalk& walk, long offset, int depth) {
   if (walk.stopped) return -1;
   if (offset < 0 || depth == BookPathSize) return checkLine(walk, depth);
-  if (walk.reads == walk.readBudget) {
+  BookNode node;
+  if (readNodeAt(book.file, offset, node) != 0) return -1;
+  if (++walk.reads > walk.readBudget) {
     walk.stopped = true;
     ++walk.errors;
     return -1;
   }
-  BookNode node;
-  if (readNodeAt(book.file, offset, node) != 0) return -1;
-  ++walk.reads;
   walk.offsets[depth] = offset;
   for (int j = 0; j < node.count && !walk.stopped; ++j) {
     const BookEntry& entry = node.entries[j];

@@ -19,7 +19,6 @@ const Move C7C5 = lineCodes({"e2e4", "c7c5"})[1];
 
 class BookFile : public ::testing::Test {
  protected:
-  std::string path = dir.file("book.bin");
 
   // Writes `bytes` as the book file and opens it.
   int openWith(const std::string& bytes) {
@@ -28,6 +27,7 @@ class BookFile : public ::testing::Test {
   }
 
   TempDir dir;
+  std::string path = dir.file("book.bin");
   Book b;
 };
 

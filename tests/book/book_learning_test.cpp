@@ -1,0 +1,133 @@
+// Learning from finished games, and a termination request during a book write.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "book/book.h"
+#include "book_files.h"
+#include "shell/game.h"
+
+namespace {
+
+// Knights out and back: legal lines of any length.
+std::vector<Move> shuffleLine(int plies) {
+  const std::vector<Move> cycle = lineCodes({"g1f3", "g8f6", "f3g1", "f6g8"});
+  std::vector<Move> line;
+  for (int i = 0; i < plies; ++i) line.push_back(cycle[i % 4]);
+  return line;
+}
+
+class Learning : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile(path, rawNode({}));
+    ASSERT_EQ(open(b, path.c_str()), 0);
+  }
+  void play(const std::vector<Move>& moves, bool fromInitialPosition) {
+    game->plyCount = static_cast<int>(moves.size());
+    for (std::size_t i = 0; i < moves.size(); ++i) game->playedMoves[i].move = moves[i];
+    game->fromInitialPosition = fromInitialPosition;
+  }
+
+  TempDir dir;
+  std::string path = dir.file("learn.bin");
+  Book b;
+  std::unique_ptr<Game> game = std::make_unique<Game>();
+};
+
+TEST_F(Learning, FirstTwentyFourPliesAreLearnt) {
+  const std::vector<Move> moves = shuffleLine(30);
+  struct Case {
+    int plies, nodes, white, black;
+  };
+  // A 10-ply game gets nodes for plies 1 to 9 only; longer games stop at 24 plies.
+  const Case cases[] = {{10, 10, 3, 0}, {24, 24, 3, 0}, {30, 24, 3, 0}, {1, 1, 3, 0}};
+  for (const Case& c : cases) {
+    SetUp();
+    play({moves.begin(), moves.begin() + c.plies}, true);
+    learnFromGame(b, *game, 1);
+    const std::string file = readFile(path);
+    ASSERT_EQ(file.size(), static_cast<std::size_t>(97 * c.nodes)) << c.plies;
+    std::string expected;
+    for (int n = 0; n < c.nodes; ++n) {
+      const bool last = n + 1 == c.nodes;
+      expected += rawNode({{moves[n], last ? -1 : 97 * (n + 1), c.white, c.black}});
+    }
+    EXPECT_EQ(file, expected) << c.plies;
+  }
+}
+
+TEST_F(Learning, ResultsShiftTheWeightsOfBothSides) {
+  const std::vector<Move> moves = shuffleLine(2);
+  play(moves, true);
+  learnFromGame(b, *game, -1);
+  learnFromGame(b, *game, -1);
+  learnFromGame(b, *game, 0);
+  EXPECT_EQ(readFile(path), rawNode({{moves[0], 97, 0, 7}}) + rawNode({{moves[1], -1, 0, 7}}));
+}
+
+TEST_F(Learning, GameFromSetUpPositionIsNotLearnt) {
+  play(shuffleLine(8), false);
+  learnFromGame(b, *game, 1);
+  EXPECT_EQ(readFile(path), rawNode({}));
+  close(b);
+  play(shuffleLine(8), true);
+  learnFromGame(b, *game, 1);  // no book: nothing happens
+  EXPECT_EQ(readFile(path), rawNode({}));
+}
+
+TEST_F(Learning, GameStillInTheBookLeavesItAfterLearning) {
+  const std::vector<Move> moves = shuffleLine(6);
+  play(moves, true);
+  learnFromGame(b, *game, 1);
+  rewind(b);
+  for (int i = 0; i < 2; ++i) followMove(b, moves[i]);
+  ASSERT_EQ(b.following, 1);
+  play({moves.begin(), moves.begin() + 2}, true);
+  learnFromGame(b, *game, 0);
+  // The node in memory was replaced by the learnt one; it must not be offered for the game's position.
+  Move move = NoMove;
+  EXPECT_FALSE(pickMove(b, White, move));
+}
+
+void deferOrExit(int) {
+  if (!deferExitForBookWrite(book)) std::_Exit(3);
+}
+
+TEST_F(Learning, TerminationWaitsForTheBookWrite) {
+  const std::vector<Move> moves = shuffleLine(4);
+  play(moves, true);
+  close(b);
+  // In a forked child: the signal arrives inside the write, which still completes.
+  EXPECT_EXIT(
+      {
+        std::signal(SIGTERM, deferOrExit);
+        open(book, path.c_str());
+        {
+          BookWriteGuard guard(book);
+          std::raise(SIGTERM);
+          EXPECT_TRUE(bookWriteInProgress(book));
+          learnFromGame(book, *game, 1);
+        }
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  std::string expected;
+  for (int n = 0; n < 4; ++n) expected += rawNode({{moves[n], n == 3 ? -1 : 97 * (n + 1), 3, 0}});
+  EXPECT_EQ(readFile(path), expected);
+  // Outside a write the handler ends the process itself.
+  EXPECT_EXIT(
+      {
+        std::signal(SIGTERM, deferOrExit);
+        EXPECT_FALSE(bookWriteInProgress(book));
+        std::raise(SIGTERM);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace
