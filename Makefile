@@ -22,7 +22,7 @@ asan:
 
 tsan:
 	$(MAKE) build BUILD=build-tsan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread"
-	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L threads
+	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R 'Threads'
 
 clean:
 	rm -rf build build-asan build-tsan

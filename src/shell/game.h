@@ -1,6 +1,8 @@
 #pragma once
 // The game in progress: position, moves played, key history, search context.
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "board/make_move.h"
@@ -31,6 +33,10 @@ class Game {
   int scoreHistory[MaxGamePlies + 1] = {};
   KeyHistory keyHistory;
   std::thread searchThread;
+  // Lets the main thread wait for the search thread with a time-out.
+  std::mutex searchMutex;
+  std::condition_variable searchEnded;
+  bool searchDone = true;
   UndoRecord playedMoves[MaxGamePlies];
   Position position;
   SearchTree searcher;

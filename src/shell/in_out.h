@@ -1,6 +1,8 @@
 #pragma once
 // Configuration values and protocol state, one instance for the whole run.
 
+#include <atomic>
+
 class Game;
 
 constexpr int ModePlay = 0;
@@ -25,7 +27,8 @@ class InOut {
   int depthLimit = 64;
   int minOutputDepth = 4;
   int ponder = 0;
-  int post = 1;
+  // Read by a running search thread while the post and nopost commands change it.
+  std::atomic<int> post{1};
   int mode = ModePlay;
   int result = 2;
   int incrementMs = 0;

@@ -1,0 +1,136 @@
+#include "shell/game.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "board/attack.h"
+#include "board/move.h"
+#include "board/movegen.h"
+#include "book/book.h"
+#include "eval/pawn_table.h"
+#include "search/move_ordering.h"
+#include "search/trans_table.h"
+#include "shell/in_out.h"
+
+Game::Game() {
+  searcher.position = &position;
+  searcher.keyHistory = &keyHistory;
+  newGame(*this, nullptr);
+}
+
+namespace {
+
+// A position the game can be played from: both kings, and the side not to move not in check.
+bool playable(const Position& p) {
+  if (!slotLive(p, White, 0) || !slotLive(p, Black, 0)) return false;
+  return inCheck(p, static_cast<int>(p.side) ^ 1) == 0;
+}
+
+}  // namespace
+
+int newGame(Game& game, const char* fen) {
+  if (fen) {
+    Position candidate;
+    if (setFromFen(candidate, fen) != 0 || !playable(candidate)) return -1;
+  }
+  seedRandom(book, static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+  if (fen) {
+    setFromFen(game.position, fen);
+    book.following = 0;
+    game.fromInitialPosition = false;
+  } else {
+    setFromFen(game.position, StartFen);
+    rewind(book);
+    game.fromInitialPosition = true;
+  }
+  resetKillersAndHistory(game.searcher);
+  if (transTable) clear(*transTable);
+  if (pawnTable) clear(*pawnTable);
+  clearKeys(game.keyHistory);
+  pushKey(game.keyHistory, game.position.code, 1);
+  game.fiftyCount = 0;
+  game.plyCount = 0;
+  game.scoreHistory[0] = game.scoreHistory[1] = 0;
+  return 0;
+}
+
+bool hasNoLegalMove(Game& game) {
+  Position& p = game.position;
+  Move list[MaxMoves];
+  int n = generateMoves(p, list, inCheck(p, static_cast<int>(p.side)));
+  for (int i = 0; i < n; ++i) {
+    UndoRecord r;
+    r.move = list[i];
+    makeMove(p, r);
+    bool safe = inCheck(p, static_cast<int>(p.side) ^ 1) == 0;
+    unmakeMove(p, r);
+    if (safe) return false;
+  }
+  return true;
+}
+
+bool shouldResign(const Game& game) {
+  const int p = game.plyCount;
+  auto s = [&](int back) { return game.scoreHistory[p - back]; };
+  if (p <= 20 || s(2) >= -500) return false;
+  int recent = (s(2) + s(4) + s(6) + s(8) + s(10)) / 5;
+  int older = (s(12) + s(14) + s(16) + s(18) + s(20)) / 5;
+  std::printf("fs=%d ls=%d\n", older, recent);
+  return older < -500 && recent < older - 100;
+}
+
+int applyGameMove(Game& game, Move move) {
+  // A full record takes no more moves; the caller answers as for an illegal move.
+  if (game.plyCount >= MaxGamePlies) return GameIllegal;
+  Position& p = game.position;
+  UndoRecord& record = game.playedMoves[game.plyCount];
+  record.move = move;
+  const unsigned bits = makeMove(p, record);
+  if (inCheck(p, static_cast<int>(p.side) ^ 1)) {
+    unmakeMove(p, record);
+    printBoard(p, stdout);
+    return GameIllegal;
+  }
+  followMove(book, move);
+  ++game.plyCount;
+  if (game.plyCount % 20 == 0)
+    for (auto& colour : game.searcher.history)
+      for (auto& type : colour)
+        for (int& h : type) h = 0;
+  if (hasNoLegalMove(game)) {
+    if (inCheck(p, static_cast<int>(p.side))) return p.side == White ? GameWhiteMated : GameBlackMated;
+    return GameStalemate;
+  }
+  if (bits & (MoveCaptured | MovePawn)) {
+    game.fiftyCount = 0;
+  } else if (++game.fiftyCount == 100) {
+    return GameFiftyMoves;
+  }
+  if (bits & (MoveCaptured | MovePawn | MoveCastled)) {
+    clearKeys(game.keyHistory);
+    pushKey(game.keyHistory, p.code, 1);
+  } else {
+    pushKey(game.keyHistory, p.code, 0);
+    if (countRepetitions(game.keyHistory, p.code) == 3) return GameRepetition;
+  }
+  if (inOut.mode == ModePlay && shouldResign(game)) return p.side == White ? GameWhiteResigns : GameBlackResigns;
+  return GameOn;
+}
+
+int applyUserMove(Game& game, const char* text) {
+  Move move = NoMove;
+  textToMove(game.position, text, move);
+  if (game.plyCount >= MaxGamePlies || !isPseudoLegal(game.position, move)) {
+    printBoard(game.position, stdout);
+    return GameIllegal;
+  }
+  return applyGameMove(game, move);
+}
+
+void undoMove(Game& game) {
+  if (game.plyCount == 0) return;
+  popKey(game.keyHistory);
+  if (game.fiftyCount > 0) --game.fiftyCount;
+  --game.plyCount;
+  unmakeMove(game.position, game.playedMoves[game.plyCount]);
+}

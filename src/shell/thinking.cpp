@@ -1,0 +1,151 @@
+#include "shell/thinking.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "board/attack.h"
+#include "board/move.h"
+#include "board/movegen.h"
+#include "book/book.h"
+#include "search/iterate.h"
+#include "shell/clock.h"
+#include "shell/game.h"
+#include "shell/in_out.h"
+
+int allocateTime(const Game& game, int timeMs) {
+  int movesToGo = 40;
+  if (inOut.movesPerControl > 0)
+    movesToGo = inOut.movesPerControl - ((game.plyCount / 2) % inOut.movesPerControl) + 1;
+  return timeMs / movesToGo + (4 * inOut.incrementMs) / 5;
+}
+
+namespace {
+
+bool legalMove(Position& p, Move move) {
+  if (!isPseudoLegal(p, move)) return false;
+  UndoRecord r;
+  r.move = move;
+  makeMove(p, r);
+  bool legal = inCheck(p, static_cast<int>(p.side) ^ 1) == 0;
+  unmakeMove(p, r);
+  return legal;
+}
+
+// A book move, checked against the position: a damaged book file must not play nonsense.
+bool bookMove(Game& game, Move& move) {
+  Move m = NoMove;
+  if (!pickMove(book, static_cast<int>(game.position.side), m)) return false;
+  if (!legalMove(game.position, m)) {
+    book.following = 0;
+    return false;
+  }
+  if (inOut.post) printLine(book, game.position);
+  move = m;
+  return true;
+}
+
+void prepareSearch(Game& game, int budgetMs, int depthLimit) {
+  SearchTree& t = game.searcher;
+  t.position = &game.position;
+  t.rootFifty = game.fiftyCount;
+  t.stamp = game.plyCount;
+  t.keyHistory = &game.keyHistory;
+  t.timeBudget = budgetMs;
+  t.stop.store(0, std::memory_order_relaxed);
+  t.depthLimit = depthLimit;
+  t.bestScore = game.scoreHistory[game.plyCount];
+  t.bestMove = NoMove;
+}
+
+template <typename Body>
+void startThread(Game& game, Body body) {
+  {
+    std::lock_guard<std::mutex> lock(game.searchMutex);
+    game.searchDone = false;
+  }
+  game.searchThread = std::thread([&game, body] {
+    body();
+    std::lock_guard<std::mutex> lock(game.searchMutex);
+    game.searchDone = true;
+    game.searchEnded.notify_all();
+  });
+}
+
+void ponder(Game& game) {
+  SearchTree& t = game.searcher;
+  Position& p = game.position;
+  char text[8] = "";
+  moveToText(p, t.ponderMove.move, text);
+  const unsigned bits = makeMove(p, t.ponderMove);
+  pushKey(game.keyHistory, p.code, static_cast<std::uint16_t>(bits & (MoveCaptured | MovePawn | MoveCastled)));
+  if (countRepetitions(game.keyHistory, p.code) < 3) {
+    const int post = inOut.post;
+    if (post) std::printf("Hint: %s\n", text);
+    t.nodes = 0;
+    t.qnodes = 0;
+    t.startTime = nowMs();
+    const int sign = p.side == White ? 1 : -1;
+    const int flags = DrawDetect | Extend | (post ? CollectPv : 0);
+    for (t.iteration = 1; t.iteration < t.depthLimit; ++t.iteration) {
+      aspirate(t, sign, t.bestScore, flags);
+      if (stopRequested(t) || t.bestScore > MateBound || t.bestScore < -MateBound) break;
+    }
+  }
+  popKey(game.keyHistory);
+  unmakeMove(p, t.ponderMove);
+}
+
+// The first legal move, for a search that ran no iteration (a depth limit of 1).
+Move firstLegalMove(Position& p) {
+  Move list[MaxMoves];
+  int n = generateMoves(p, list, inCheck(p, static_cast<int>(p.side)));
+  for (int i = 0; i < n; ++i)
+    if (legalMove(p, list[i])) return list[i];
+  return NoMove;
+}
+
+}  // namespace
+
+void think(Game& game, Move& move, int budgetMs, int depthLimit) {
+  if (bookMove(game, move)) return;
+  prepareSearch(game, budgetMs, depthLimit);
+  startThread(game, [&game] { iterate(game.searcher); });
+  if (budgetMs > 0) {
+    std::unique_lock<std::mutex> lock(game.searchMutex);
+    game.searchEnded.wait_for(lock, std::chrono::milliseconds(budgetMs), [&game] { return game.searchDone; });
+  }
+  requestStop(game.searcher);
+  game.searchThread.join();
+  SearchTree& t = game.searcher;
+  game.scoreHistory[game.plyCount + 1] = game.scoreHistory[game.plyCount] = t.bestScore;
+  move = t.bestMove;
+  if (moveLow(move) == 0xFF || !legalMove(game.position, move)) {
+    Move fallback = firstLegalMove(game.position);
+    if (fallback != NoMove) move = fallback;
+  }
+}
+
+void stopSearch(Game& game) {
+  if (!game.searchThread.joinable()) return;
+  requestStop(game.searcher);
+  game.searchThread.join();
+}
+
+void startAnalysis(Game& game, int depthLimit) {
+  prepareSearch(game, 0, depthLimit);
+  startThread(game, [&game] { iterate(game.searcher); });
+}
+
+void startPondering(Game& game, int depthLimit) {
+  Move m = NoMove;
+  if (bookMove(game, m)) return;
+  prepareSearch(game, 0, 3);
+  iterate(game.searcher);
+  SearchTree& t = game.searcher;
+  t.depthLimit = depthLimit;
+  t.ponderMove.move = t.bestMove;
+  t.bestScore = game.scoreHistory[game.plyCount];
+  if (moveLow(t.bestMove) == 0xFF || !legalMove(game.position, t.bestMove)) return;
+  t.stop.store(0, std::memory_order_relaxed);
+  startThread(game, [&game] { ponder(game); });
+}

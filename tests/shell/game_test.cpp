@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "board/move.h"
+#include "shell/dispatcher.h"
+#include "shell/game.h"
+#include "shell/in_out.h"
+#include "shell/thinking.h"
+
+namespace {
+
+struct GameTest : ::testing::Test {
+  std::unique_ptr<Game> game = std::make_unique<Game>();
+  int play(const char* text) { return applyUserMove(*game, text); }
+  void setUp(const char* fen) { ASSERT_EQ(newGame(*game, fen), 0) << fen; }
+};
+
+TEST_F(GameTest, ThreefoldRepetitionOnTheEighthPly) {
+  const char* moves[] = {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"};
+  for (const char* m : moves) EXPECT_EQ(play(m), GameOn) << m;
+  EXPECT_EQ(play("f6g8"), GameRepetition);
+}
+
+TEST_F(GameTest, FiftyMoveClockStartsAtZeroAfterSetUp) {
+  setUp("4k3/8/8/8/8/8/8/R3K3 w - - 99 80");
+  const char* cycle[] = {"a1a2", "e8d8", "a2a1", "d8e8", "a1b1", "e8d8", "b1a1", "d8e8"};
+  int code = GameOn;
+  for (int ply = 0; ply < 99; ++ply) {
+    code = play(cycle[ply % 8]);
+    EXPECT_TRUE(code == GameOn || code == GameRepetition) << ply;
+  }
+  EXPECT_EQ(play(cycle[99 % 8]), GameFiftyMoves);
+}
+
+TEST_F(GameTest, MateIsReportedBeforeOtherEnds) {
+  for (const char* m : {"f2f3", "e7e5", "g2g4"}) EXPECT_EQ(play(m), GameOn);
+  EXPECT_EQ(play("d8h4"), GameWhiteMated);
+  setUp("7k/8/6KQ/8/8/8/8/8 w - -");
+  EXPECT_EQ(play("h6g7"), GameBlackMated);
+  setUp("7k/8/5K2/8/8/8/8/6Q1 w - -");
+  EXPECT_EQ(play("g1g6"), GameStalemate);
+}
+
+TEST_F(GameTest, PinnedPieceCannotLeaveItsLine) {
+  setUp("4k3/4r3/8/8/8/8/4N3/4K3 w - -");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(play("e2c3"), GameIllegal);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(">> moves white"), std::string::npos);
+  EXPECT_EQ(game->plyCount, 0);
+}
+
+TEST_F(GameTest, CaptureEmptiesTheKeyHistory) {
+  setUp("4k3/8/8/3p4/4P3/8/8/4K3 w - -");
+  EXPECT_EQ(play("e4d5"), GameOn);
+  EXPECT_EQ(game->keyHistory.count, 1);
+  undoMove(*game);
+  EXPECT_EQ(game->keyHistory.count, 0);
+  EXPECT_EQ(game->plyCount, 0);
+}
+
+TEST_F(GameTest, ResignationNeedsALongBadRun) {
+  game->plyCount = 30;
+  auto fill = [&](int recent, int older, int last) {
+    for (int back = 2; back <= 10; back += 2) game->scoreHistory[30 - back] = recent;
+    for (int back = 12; back <= 20; back += 2) game->scoreHistory[30 - back] = older;
+    game->scoreHistory[28] = last;
+  };
+  testing::internal::CaptureStdout();
+  fill(-700, -550, -700);
+  EXPECT_TRUE(shouldResign(*game));
+  fill(-700, -450, -700);
+  EXPECT_FALSE(shouldResign(*game));
+  fill(-700, -550, -400);
+  EXPECT_FALSE(shouldResign(*game));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "fs=-550 ls=-700\nfs=-450 ls=-700\n");
+  game->plyCount = 0;
+}
+
+// Moves that keep coming after the fifty-move end must neither overrun the
+// record nor the key history, and the game must still undo to its start.
+TEST_F(GameTest, FullRecordRefusesFurtherMoves) {
+  const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  testing::internal::CaptureStdout();
+  for (int ply = 0; ply < MaxGamePlies; ++ply) EXPECT_NE(play(cycle[ply % 4]), GameIllegal) << ply;
+  EXPECT_EQ(game->plyCount, MaxGamePlies);
+  EXPECT_EQ(game->keyHistory.count, KeyHistorySize);
+  EXPECT_EQ(play(cycle[0]), GameIllegal);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(game->plyCount, MaxGamePlies);
+  while (game->plyCount > 0) undoMove(*game);
+  EXPECT_EQ(game->position.code, Position().code);
+}
+
+TEST(TimeAllocation, BudgetsFromClockAndControl) {
+  auto game = std::make_unique<Game>();
+  inOut.movesPerControl = 0;
+  inOut.incrementMs = 0;
+  EXPECT_EQ(allocateTime(*game, 60000), 1500);
+  EXPECT_EQ(allocateTime(*game, 10000), 250);  // st 10
+  inOut.movesPerControl = 40;
+  EXPECT_EQ(allocateTime(*game, 300000), 7317);
+  game->plyCount = 78;
+  EXPECT_EQ(allocateTime(*game, 300000), 150000);
+  game->plyCount = 80;
+  EXPECT_EQ(allocateTime(*game, 300000), 7317);
+  inOut.incrementMs = 12000;
+  EXPECT_EQ(allocateTime(*game, 300000), 7317 + 9600);
+  inOut.movesPerControl = 0;
+  inOut.incrementMs = 0;
+  game->plyCount = 0;
+}
+
+TEST(BookLearning, WhoLearnsFromWhat) {
+  struct Case {
+    int result, colour, own, opp;
+    bool learns;
+  } cases[] = {
+      {1, White, 2400, 2600, true},    // good result against a stronger opponent
+      {1, Black, 2400, 2600, false},
+      {1, Black, 2600, 2400, true},    // bad result against a weaker one
+      {0, White, 2400, 2200, true},    // a draw with White is not good
+      {0, White, 2400, 2600, false},
+      {-1, NoColour, -1, -1, true},    // ratings never announced
+  };
+  for (const Case& c : cases) EXPECT_EQ(learnsFrom(c.result, c.colour, c.own, c.opp), c.learns) << c.result << c.colour;
+}
+
+}  // namespace
