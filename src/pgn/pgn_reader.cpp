@@ -104,21 +104,22 @@ int parsePawnMove(const Position& position, const char* text, int length, Move& 
 }
 
 // Reads a token after skipping separators. Returns its length, 0 at the end
-// of the file, or -1 for a token too long for the buffer (read whole).
+// of the file, or -1 for a token too long for the buffer or holding a zero
+// byte, which would cut it short; such a token is still read whole.
 int readToken(std::FILE* file, char (&token)[PgnTokenSize]) {
   int c = std::getc(file);
   while (c != EOF && isSeparator(c)) c = std::getc(file);
   int length = 0;
-  bool tooLong = false;
+  bool unreadable = false;
   while (c != EOF && !isSeparator(c)) {
-    if (length < PgnTokenSize - 1)
+    if (length < PgnTokenSize - 1 && c != '\0')
       token[length++] = static_cast<char>(c);
     else
-      tooLong = true;
+      unreadable = true;
     c = std::getc(file);
   }
   token[length] = '\0';
-  return tooLong ? -1 : length;
+  return unreadable ? -1 : length;
 }
 
 struct GameReader {

@@ -1,0 +1,75 @@
+#pragma once
+// Helpers of the PGN tests: PGN text in a temporary file, games as coordinate text.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/make_move.h"
+#include "board/move.h"
+#include "pgn/pgn_reader.h"
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+inline FilePtr fileWith(const std::string& bytes) {
+  FilePtr file(std::tmpfile());
+  if (file) {
+    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    std::rewind(file.get());
+  }
+  return file;
+}
+
+// Coordinate text of the moves up to the end mark, replayed from the initial position.
+inline std::string movesText(const Move* moves) {
+  Position position;
+  setFromFen(position, StartFen);
+  std::string text;
+  for (int i = 0; i < PgnMaxMoves && moves[i] != NoMove; ++i) {
+    char buffer[8] = "";
+    moveToText(position, moves[i], buffer);
+    if (!text.empty()) text += ' ';
+    text += buffer;
+    UndoRecord record{};
+    record.move = moves[i];
+    makeMove(position, record);
+  }
+  return text;
+}
+
+struct GameRead {
+  int code;
+  std::string moves;  // only for codes 1, 2 and 3
+  int plies;          // only for codes 1, 2 and 3
+};
+
+// Every game of the text, up to and without the final -1.
+inline std::vector<GameRead> readAllGames(const std::string& pgn) {
+  std::vector<GameRead> games;
+  FilePtr file = fileWith(pgn);
+  if (!file) return games;
+  Move moves[PgnMaxMoves];
+  // Each call reads at least one byte, so this bound is never reached by a sound reader.
+  for (size_t calls = 0; calls <= pgn.size() + 1; ++calls) {
+    int code = readPgnGame(file.get(), moves);
+    if (code == PgnEndOfFile) return games;
+    GameRead game{code, "", 0};
+    if (code > 0) {
+      game.moves = movesText(moves);
+      while (game.plies < PgnMaxMoves && moves[game.plies] != NoMove) ++game.plies;
+    }
+    games.push_back(game);
+  }
+  games.push_back({999, "reader did not reach the end of the file", 0});
+  return games;
+}
+
+inline std::vector<int> codesOf(const std::vector<GameRead>& games) {
+  std::vector<int> codes;
+  for (const GameRead& g : games) codes.push_back(g.code);
+  return codes;
+}
