@@ -1,0 +1,25 @@
+// Move generation and make/unmake speed, measured as perft leaves per second.
+
+#include <benchmark/benchmark.h>
+
+#include "board/movegen.h"
+#include "board/position.h"
+
+namespace {
+
+void perftBench(benchmark::State& state, const char* fen, int depth) {
+  Position p;
+  setFromFen(p, fen);
+  std::uint64_t leaves = 0;
+  for (auto _ : state) {
+    leaves = perftCount(p, depth);
+    benchmark::DoNotOptimize(leaves);
+  }
+  state.counters["leaves/s"] = benchmark::Counter(static_cast<double>(leaves), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK_CAPTURE(perftBench, start_d5, StartFen, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(perftBench, kiwipete_d4, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 4)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
