@@ -1,0 +1,28 @@
+#include "pgn/position_runs.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "eval/evaluation.h"
+#include "pgn/test_positions.h"
+#include "shell/game.h"
+#include "shell/in_out.h"
+#include "shell/thinking.h"
+
+void runProfile(Game& game, int seconds) {
+  inOut.mode = ModeAnalyze;
+  int budgetMs = seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000;
+  for (int k = 0; k < ProfilePositionCount; ++k) {
+    std::printf("Position %d\n", k);
+    newGame(game, ProfilePositions[k]);
+    Move move = NoMove;
+    think(game, move, budgetMs, inOut.depthLimit);
+  }
+}
+
+void runTestEval(Game& game) {
+  for (int k = 0; k < TestEvalPositionCount; ++k) {
+    newGame(game, TestEvalPositions[k]);
+    std::printf("eval(%d)=%d\n", k + 1, evaluate(evaluator, 1, game.position));
+  }
+}
