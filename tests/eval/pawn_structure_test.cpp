@@ -27,6 +27,8 @@ const PawnCase PawnCases[] = {
     {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - -", 0, 0, 72, "backward pawns, class 0"},
     {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - -", 3, 3, 27, "backward pawns, class 3"},
     {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - -", 2, 1, 42, "backward pawns, mixed classes"},
+    // d3 and d6 are backward but not open, so only the centre counts: c4 3 x 3, d3 2 x 3.
+    {"4k3/8/3p4/4p3/2P5/3P4/8/4K3 w - -", 0, 3, 15, "backward on a closed file costs nothing"},
     // e4-f4 duo (2 each), e3 doubled behind e4, e5 isolated and closed.
     {"4k3/8/8/4p3/4PP2/4P3/8/4K3 w - -", 0, 0, 4, "duo and doubled, class 0"},
     {"4k3/8/8/4p3/4PP2/4P3/8/4K3 w - -", 1, 2, 19, "duo and doubled, mixed classes"},
