@@ -203,7 +203,8 @@ void updateKillersAndHistory(SearchTree& tree, Move move, int depth, int ply) {
   unsigned type = p.slotType[own][moveLow(move) & 15];
   if (type < 7) {
     int& h = tree.history[own][type][moveTo(move) & 63];
-    h = std::min(HistoryCap, h + std::min(depth * depth / 4, HistoryCap));
+    int d = std::clamp(depth, -MaxPly, MaxPly);
+    h = std::min(HistoryCap, h + d * d / 4);
   }
   if (tree.killer1[own][ply] != move) {
     tree.killer2[own][ply] = tree.killer1[own][ply];

@@ -23,6 +23,7 @@ struct TreeOnPosition {
     tree->position = &position;
     tree->keyHistory = &keys;
     resetKillersAndHistory(*tree);
+    pushKey(keys, position.code, 1);
   }
 
   Move move(const char* text) const {

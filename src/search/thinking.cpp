@@ -1,0 +1,46 @@
+#include "search/thinking.h"
+
+#include <cstdio>
+
+#include "board/move.h"
+#include "board/movegen.h"
+#include "search/search_tree.h"
+
+namespace {
+
+const char* marker(Move end) {
+  switch (end >> 8) {
+    case 1: return " NULL";
+    case 2: return " HASH";
+    case 3: return "#";
+    case 4: return " STALE";
+    case 5: return " REP";
+    case 9: return " EGTB";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+void printThinking(Position& position, int depth, int score, int elapsedMs, unsigned nodes, UndoRecord* line) {
+  int white = position.side == White ? score : -score;
+  std::printf("  %2d %7d %6d %8u  ", depth, white, elapsedMs / 10, nodes);
+  // The line is at most MaxPly moves and its terminator; a move that does not
+  // fit its position ends the line.
+  int made = 0;
+  Move end = PvQuiesce;
+  for (; made < MaxPly + 1; ++made) {
+    Move m = line[made].move;
+    if ((m & 0xFF) == 0xFF) {
+      end = m;
+      break;
+    }
+    if (!isPseudoLegal(position, m)) break;
+    char text[8] = "";
+    moveToText(position, m, text);
+    std::printf("%s ", text);
+    makeMove(position, line[made]);
+  }
+  std::printf("%s\n", marker(end));
+  while (made > 0) unmakeMove(position, line[--made]);
+}

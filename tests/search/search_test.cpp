@@ -1,0 +1,488 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "board/attack.h"
+#include "board/make_move.h"
+#include "board/movegen.h"
+#include "eval/evaluation.h"
+#include "search/alpha_beta.h"
+#include "search/iterate.h"
+#include "search/quiesce.h"
+#include "search/thinking.h"
+#include "search/trans_table.h"
+#include "search_fixture.h"
+#include "shell/in_out.h"
+
+namespace {
+
+// A small table for the whole suite; each test starts from an empty one.
+class SearchTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::internal::CaptureStdout();
+    table = new TransTable(4);
+    testing::internal::GetCapturedStdout();
+  }
+  static void TearDownTestSuite() {
+    delete table;
+    table = nullptr;
+  }
+  void SetUp() override {
+    saved[0] = inOut.post;
+    saved[1] = inOut.mode;
+    saved[2] = inOut.minOutputDepth;
+    inOut.post = 0;
+    inOut.mode = ModePlay;
+    inOut.minOutputDepth = 4;
+    clear(*table);
+    transTable = table;
+  }
+  void TearDown() override {
+    transTable = nullptr;
+    inOut.post = saved[0];
+    inOut.mode = saved[1];
+    inOut.minOutputDepth = saved[2];
+  }
+
+  static void prepare(TreeOnPosition& t, int depthLimit, int budgetMs = 60000) {
+    SearchTree& tree = *t.tree;
+    tree.rootFifty = 0;
+    tree.stamp = 0;
+    tree.timeBudget = budgetMs;
+    tree.depthLimit = depthLimit;
+    tree.bestScore = 0;
+    tree.bestMove = NoMove;
+    tree.stop.store(0);
+    tree.iteration = 1;
+  }
+
+  static TransTable* table;
+  int saved[3] = {};
+};
+TransTable* SearchTest::table = nullptr;
+
+bool hasLegalMove(Position& p) {
+  Move list[MaxMoves];
+  int side = static_cast<int>(p.side);
+  int n = generateMoves(p, list, inCheck(p, side));
+  for (int i = 0; i < n; ++i) {
+    UndoRecord u;
+    u.move = list[i];
+    makeMove(p, u);
+    bool ok = !inCheck(p, side);
+    unmakeMove(p, u);
+    if (ok) return true;
+  }
+  return false;
+}
+
+// Brute force: after `move`, is the opponent mated within n - 1 more moves of ours?
+bool forcesMate(Position& p, Move move, int n);
+
+bool matesWithin(Position& p, int n) {
+  if (n == 0) return false;
+  Move list[MaxMoves];
+  int c = generateMoves(p, list, inCheck(p, static_cast<int>(p.side)));
+  for (int i = 0; i < c; ++i)
+    if (forcesMate(p, list[i], n)) return true;
+  return false;
+}
+
+bool forcesMate(Position& p, Move move, int n) {
+  int side = static_cast<int>(p.side);
+  UndoRecord u;
+  u.move = move;
+  makeMove(p, u);
+  bool win = false;
+  if (!inCheck(p, side)) {
+    if (!hasLegalMove(p)) {
+      win = inCheck(p, side ^ 1) != 0;
+    } else if (n > 1) {
+      win = true;
+      Move list[MaxMoves];
+      int reply = static_cast<int>(p.side);
+      int c = generateMoves(p, list, inCheck(p, reply));
+      for (int j = 0; j < c && win; ++j) {
+        UndoRecord v;
+        v.move = list[j];
+        makeMove(p, v);
+        if (!inCheck(p, reply) && !matesWithin(p, n - 1)) win = false;
+        unmakeMove(p, v);
+      }
+    }
+  }
+  unmakeMove(p, u);
+  return win;
+}
+
+struct MateCase {
+  const char* fen;
+  int moves;
+};
+
+TEST_F(SearchTest, MatesFoundAndScoredByDistance) {
+  const MateCase cases[] = {
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq -", 1},
+      {"7k/8/8/8/8/8/R7/1R4K1 w - -", 2},
+      {"1r4k1/r7/8/8/8/8/8/7K b - -", 2},
+      {"2k5/8/8/1K6/8/8/8/7R w - -", 3},
+  };
+  for (const MateCase& c : cases) {
+    TreeOnPosition t(c.fen);
+    ASSERT_FALSE(matesWithin(t.position, c.moves - 1)) << c.fen;
+    prepare(t, 12);
+    std::uint64_t code = t.position.code;
+    iterate(*t.tree);
+    EXPECT_EQ(t.tree->bestScore, MateScore - (2 * c.moves - 1)) << c.fen;
+    EXPECT_TRUE(forcesMate(t.position, t.tree->bestMove, c.moves)) << c.fen << " " << t.text(t.tree->bestMove);
+    // A mate score ends the loop after the iteration that found it.
+    EXPECT_LE(t.tree->iteration, 2 * c.moves + 1) << c.fen;
+    EXPECT_EQ(t.position.code, code);
+    EXPECT_EQ(t.keys.count, 1);
+  }
+}
+
+TEST_F(SearchTest, NoLegalMoveAtTheRoot) {
+  struct {
+    const char* fen;
+    Move best;
+    int score;
+  } cases[] = {
+      {"R5k1/5ppp/8/8/8/8/8/6K1 b - -", PvMate, -MateScore},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - -", PvStalemate, 0},
+  };
+  for (auto& c : cases) {
+    TreeOnPosition t(c.fen);
+    prepare(t, 3);
+    iterate(*t.tree);
+    EXPECT_EQ(t.tree->bestMove, c.best) << c.fen;
+    EXPECT_EQ(t.tree->bestScore, c.score) << c.fen;
+    TransEntry* e = probe(*table, t.position.code, 0);
+    ASSERT_NE(e, nullptr) << c.fen;
+    EXPECT_EQ(e->score, c.score);
+    EXPECT_EQ(entryDepth(*e), 0);
+    EXPECT_EQ(entryBound(*e), BoundExact);
+    EXPECT_EQ(entryMove(*e), NoMove);
+  }
+}
+
+TEST_F(SearchTest, MateAndStalemateInsideTheTree) {
+  // White to move mates at once: the mated child at ply 1 scores 1 - 99999.
+  TreeOnPosition t("6k1/5ppp/8/8/8/8/8/3QK2R w - -");
+  prepare(t, 2);
+  Move line[MaxPly];
+  UndoRecord u;
+  u.move = t.move("d1d8");
+  makeMove(t.position, u);
+  t.tree->plies[0] = PlyRecord{0, u.move, 0};
+  EXPECT_EQ(search(*t.tree, -1, 1, -Infinity, Infinity, DrawDetect | CollectPv | Extend, 1, 1, line), 1 - MateScore);
+  EXPECT_EQ(line[0], PvMate);
+  unmakeMove(t.position, u);
+}
+
+TEST_F(SearchTest, FiftyMoveRuleInsideTheTree) {
+  // White is a queen up; every root move is reversible.
+  const char* fen = "7k/8/8/8/8/8/8/Q3K3 w - -";
+  for (int fifty : {0, 99}) {
+    clear(*table);
+    TreeOnPosition t(fen);
+    prepare(t, 4);
+    t.tree->rootFifty = fifty;
+    iterate(*t.tree);
+    if (fifty == 99)
+      EXPECT_EQ(t.tree->bestScore, 0);
+    else
+      EXPECT_GT(t.tree->bestScore, 500);
+  }
+  // At a node: 100 is a draw before any move is searched, 99 is searched
+  // (and the capture of the rook resets the count).
+  for (int fifty : {99, 100}) {
+    TreeOnPosition t("7k/8/8/8/8/8/r7/Q3K3 w - -");
+    prepare(t, 2);
+    t.keys.count = 0;
+    Move line[MaxPly] = {};
+    int score = search(*t.tree, 1, 2, -Infinity, Infinity, DrawDetect | CollectPv, fifty, 1, line);
+    if (fifty == 100) {
+      EXPECT_EQ(score, 0);
+      EXPECT_EQ(line[0], PvFifty);
+    } else {
+      EXPECT_GT(score, 500);
+    }
+    EXPECT_EQ(t.keys.count, 0);
+  }
+}
+
+TEST_F(SearchTest, RepetitionsInsideTheTree) {
+  const char* fen = "7k/8/8/8/8/8/8/Q3K3 w - -";
+  struct {
+    int earlier;      // occurrences of the position already in the history
+    bool breakAfter;  // an irreversible entry after the first of them
+    int ply;
+    bool draw;
+  } cases[] = {
+      {2, false, 1, true},  {1, false, 1, false}, {1, false, 3, false},
+      {1, false, 4, true},  {1, true, 4, false},  {0, false, 5, false},
+  };
+  for (auto& c : cases) {
+    TreeOnPosition t(fen);
+    prepare(t, 2);
+    std::uint64_t other = t.position.code ^ 0x1234;
+    t.keys.count = 0;
+    pushKey(t.keys, other, 1);
+    for (int i = 0; i < c.earlier; ++i) {
+      pushKey(t.keys, t.position.code, 0);
+      pushKey(t.keys, other + 1 + i, c.breakAfter && i == 0 ? 1 : 0);
+    }
+    int before = t.keys.count;
+    for (int q = 0; q < c.ply; ++q) t.tree->plies[q] = PlyRecord{0, NoMove, 0};
+    Move line[MaxPly] = {};
+    int score = search(*t.tree, 1, 1, -Infinity, Infinity, DrawDetect | CollectPv, 0, c.ply, line);
+    EXPECT_EQ(score == 0 && line[0] == PvRepetition, c.draw)
+        << c.earlier << " earlier, ply " << c.ply << ", score " << score;
+    EXPECT_EQ(t.keys.count, before);
+  }
+}
+
+TEST_F(SearchTest, NullMoveOnlyWhereAllowed) {
+  // White is far ahead: wherever the null move is allowed it cuts off at once.
+  struct Case {
+    const char* name;
+    const char* fen;
+    int depth;
+    int beta;
+    unsigned previousFlags;
+    bool upperBound;
+    bool seenBefore;
+    bool nullMove;
+  };
+  const char* ahead = "7k/8/8/8/8/8/PPPPP3/R3K3 w - -";  // rook and five pawns: 10 units
+  const Case cases[] = {
+      {"allowed", ahead, 2, 0, 0, false, false, true},
+      {"full window", ahead, 2, Infinity, 0, false, false, false},
+      {"depth 1", ahead, 1, 0, 0, false, false, false},
+      {"after a null move", ahead, 2, 0, PlyNullMove, false, false, false},
+      {"upper bound in the table", ahead, 2, 0, 0, true, false, false},
+      {"position seen before", ahead, 2, 0, 0, false, true, false},
+      {"nine units", "7k/8/8/8/8/8/PPPP4/R3K3 w - -", 2, 0, 0, false, false, false},
+      {"in check", "7k/8/8/8/8/3n4/PPPPP3/R3K3 w - -", 2, 0, 0, false, false, false},
+  };
+  for (const Case& c : cases) {
+    TreeOnPosition t(c.fen);
+    prepare(t, 3);
+    t.tree->plies[0] = PlyRecord{c.previousFlags, NoMove, 0};
+    t.keys.count = 0;
+    if (c.upperBound) store(*table, t.position.code, 10, 100000, NoMove, BoundUpper, 0);
+    if (c.seenBefore) pushKey(t.keys, t.position.code, 0);
+    Move line[MaxPly];
+    line[0] = 0x7777;
+    search(*t.tree, 1, c.depth, c.beta - 1, c.beta, DrawDetect | Extend, 0, 1, line);
+    EXPECT_EQ(line[0] == PvNull, c.nullMove) << c.name;
+  }
+}
+
+TEST_F(SearchTest, PliesStayInsideTheTables) {
+  // Deep remaining depth near the last ply: the node must turn into a leaf.
+  TreeOnPosition t("4k3/8/8/8/8/8/8/Q3K2R w - -");
+  prepare(t, 4);
+  t.keys.count = 0;
+  for (int ply = 60; ply <= MaxPly + 1; ++ply) {
+    for (int q = 0; q < MaxPly; ++q) t.tree->plies[q] = PlyRecord{0, NoMove, 0};
+    Move line[MaxPly];
+    int score = search(*t.tree, 1, 100, -Infinity, Infinity, DrawDetect | CollectPv | Extend, 0, ply, line);
+    EXPECT_GT(score, 500) << ply;
+    bool ended = false;
+    for (int i = 0; i < MaxPly && !ended; ++i) ended = (line[i] & 0xFF) == 0xFF;
+    EXPECT_TRUE(ended) << ply;
+  }
+  TransEntry* e = probe(*table, t.position.code, 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_LE(entryDepth(*e), 63);
+  EXPECT_TRUE(entryMove(*e) == NoMove || isPseudoLegal(t.position, entryMove(*e)));
+  EXPECT_EQ(t.keys.count, 0);
+}
+
+TEST_F(SearchTest, FullKeyHistoryDoesNotOverflow) {
+  TreeOnPosition t("7k/8/8/8/8/8/8/Q3K3 w - -");
+  prepare(t, 5);
+  t.keys.count = 0;
+  pushKey(t.keys, 1, 1);
+  for (std::uint64_t k = 2; k < KeyHistorySize; ++k) pushKey(t.keys, k, 0);
+  pushKey(t.keys, t.position.code, 0);
+  ASSERT_EQ(t.keys.count, KeyHistorySize);
+  iterate(*t.tree);
+  EXPECT_GT(t.tree->bestScore, 500);
+  EXPECT_LE(t.keys.count, KeyHistorySize);
+  EXPECT_EQ(t.keys.keys[t.keys.count - 1], t.position.code);
+}
+
+TEST_F(SearchTest, OneLegalMoveStopsInIterationFour) {
+  // The white king's only move is to take the checking rook.
+  const char* fen = "k7/8/8/8/8/8/1r6/K7 w - -";
+  for (int mode : {ModePlay, ModeAnalyze}) {
+    TreeOnPosition t(fen);
+    inOut.mode = mode;
+    prepare(t, 8);
+    iterate(*t.tree);
+    EXPECT_EQ(t.text(t.tree->bestMove), "a1b2");
+    if (mode == ModePlay) {
+      EXPECT_EQ(t.tree->iteration, 5);
+      EXPECT_TRUE(stopRequested(*t.tree));
+    } else {
+      EXPECT_EQ(t.tree->iteration, 8);
+      EXPECT_FALSE(stopRequested(*t.tree));
+    }
+  }
+}
+
+TEST_F(SearchTest, StopCountsFromIterationFour) {
+  TreeOnPosition t(StartFen);
+  prepare(t, 30);
+  requestStop(*t.tree);
+  iterate(*t.tree);
+  EXPECT_EQ(t.tree->iteration, 5);
+  EXPECT_TRUE(isPseudoLegal(t.position, t.tree->bestMove));
+}
+
+TEST_F(SearchTest, QuietCutOffRewardsAndCaptureCutOffDoesNot) {
+  {
+    TreeOnPosition t("8/8/8/4k3/8/8/4P3/4K3 w - -");
+    prepare(t, 7);
+    Move first = t.move("e2e3");
+    ASSERT_EQ(rootSearch(*t.tree, 1, 6, -200000, -100000, DrawDetect | Extend, 0) >= -100000, true);
+    EXPECT_EQ(t.tree->killer1[White][0], first);
+    EXPECT_EQ(t.tree->history[White][Pawn][20], 9);
+  }
+  {
+    TreeOnPosition t("3q3k/8/8/8/8/8/8/3QK3 w - -");
+    prepare(t, 2);
+    EXPECT_GE(rootSearch(*t.tree, 1, 1, 0, 100, DrawDetect | Extend, 0), 100);
+    EXPECT_EQ(t.tree->killer1[White][0], NoMove);
+    for (int s = 0; s < 64; ++s) EXPECT_EQ(t.tree->history[White][Queen][s], 0);
+  }
+}
+
+TEST_F(SearchTest, ExactRootEntryEndsTheIterationWithoutOutput) {
+  TreeOnPosition t(StartFen);
+  inOut.post = 1;
+  inOut.minOutputDepth = 1;
+  prepare(t, 4);
+  Move e4 = t.move("e2e4");
+  store(*table, t.position.code, 20, 37, e4, BoundExact, 0);
+  t.tree->bestScore = 37;
+  testing::internal::CaptureStdout();
+  iterate(*t.tree);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(t.tree->bestMove, e4);
+  EXPECT_EQ(t.tree->bestScore, 37);
+  EXPECT_EQ(t.tree->nodes, 3u);
+}
+
+std::string captured(Position& p, int depth, int score, int ms, unsigned nodes, UndoRecord* line) {
+  testing::internal::CaptureStdout();
+  printThinking(p, depth, score, ms, nodes, line);
+  std::fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(Thinking, LayoutAndMarkers) {
+  const struct {
+    Move end;
+    const char* marker;
+  } cases[] = {{PvQuiesce, ""},     {PvNull, " NULL"}, {PvHash, " HASH"}, {PvMate, "#"},
+               {PvStalemate, " STALE"}, {PvRepetition, " REP"}, {PvFifty, ""}, {PvTablebase, " EGTB"}};
+  for (auto& c : cases) {
+    TreeOnPosition t(StartFen);
+    UndoRecord line[4];
+    line[0].move = t.move("e2e4");
+    UndoRecord after;
+    after.move = line[0].move;
+    makeMove(t.position, after);
+    line[1].move = t.move("e7e5");
+    unmakeMove(t.position, after);
+    line[2].move = c.end;
+    std::uint64_t code = t.position.code;
+    EXPECT_EQ(captured(t.position, 5, 23, 1230, 45678, line),
+              std::string("   5      23    123    45678  e2e4 e7e5 ") + c.marker + "\n");
+    EXPECT_EQ(t.position.code, code);
+  }
+  TreeOnPosition black("4k3/8/8/8/8/8/8/4K3 b - -");
+  UndoRecord line[2];
+  line[0].move = black.move("e8d8");
+  line[1].move = PvQuiesce;
+  EXPECT_EQ(captured(black.position, 12, 150, 99999, 7, line), "  12    -150   9999        7  e8d8 \n");
+  line[0].move = PvMate;
+  EXPECT_EQ(captured(black.position, 1, -99999, 5, 1, line), "   1   99999      0        1  #\n");
+}
+
+TEST_F(SearchTest, ThinkingLinesFromTheRoot) {
+  TreeOnPosition t("6k1/5ppp/8/8/8/8/8/3QK2R w - -");
+  inOut.post = 1;
+  inOut.minOutputDepth = 99;  // only mate scores print
+  prepare(t, 6);
+  testing::internal::CaptureStdout();
+  iterate(*t.tree);
+  std::fflush(stdout);
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.substr(0, 13), "   1   99998 ") << out;
+  EXPECT_NE(out.find("  d1d8 #\n"), std::string::npos) << out;
+}
+
+TEST_F(SearchTest, QuiescenceStandsPatWithoutCaptures) {
+  TreeOnPosition t(StartFen);
+  prepare(t, 2);
+  int e = evaluate(evaluator, 1, t.position);
+  EXPECT_EQ(quiesce(*t.tree, 1, -Infinity, Infinity, 0), e);
+  EXPECT_EQ(quiesce(*t.tree, 1, e + 50, e + 60, 1), e + 50);
+  EXPECT_EQ(quiesce(*t.tree, 1, e - 60, e - 50, 1), e);
+  // A side in check without a capture stands pat too.
+  TreeOnPosition check("4k3/8/8/8/8/8/3PPP2/r3K3 w - -");
+  prepare(check, 2);
+  EXPECT_EQ(quiesce(*check.tree, 1, -Infinity, Infinity, 1), evaluate(evaluator, 1, check.position));
+}
+
+TEST_F(SearchTest, QuiescenceStoresOnlyAtTheTop) {
+  TreeOnPosition t(StartFen);
+  prepare(t, 2);
+  int e = evaluate(evaluator, 1, t.position);
+  quiesce(*t.tree, 1, -Infinity, Infinity, 1);
+  EXPECT_EQ(probe(*table, t.position.code, 0), nullptr);
+  quiesce(*t.tree, 1, e - 60, e - 50, 0);
+  TransEntry* entry = probe(*table, t.position.code, 0);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entryBound(*entry), BoundLower);
+  EXPECT_EQ(entryMove(*entry), NoMove);
+  EXPECT_EQ(entry->score, e);
+  // Never over a deeper entry of the same position.
+  store(*table, t.position.code, 5, 1, NoMove, BoundExact, 0);
+  quiesce(*t.tree, 1, e + 50, e + 60, 0);
+  quiesce(*t.tree, 1, -Infinity, Infinity, 0);
+  EXPECT_EQ(entryDepth(*entry), 5);
+  EXPECT_EQ(entry->score, 1);
+}
+
+TEST_F(SearchTest, CaptureListDeltaPruningAndPromotions) {
+  // b7 may promote on b8 (the rook takes back) or take on a8; the d5 queen
+  // can take the pawn-defended e6 pawn. Underpromotions are never listed.
+  TreeOnPosition t("r3k3/1P3p2/4p3/3Q4/8/8/8/4K3 w - -");
+  prepare(t, 2);
+  Move moves[MaxMoves];
+  int scores[MaxMoves];
+  int balance = 100 * (t.position.wmaterial + t.position.wpmaterial - t.position.bmaterial - t.position.bpmaterial);
+  int n = buildCaptureList(*t.tree, moves, scores, -Infinity, balance);
+  std::vector<std::string> listed;
+  for (int i = 0; i < n; ++i) listed.push_back(t.text(moves[i]) + " " + std::to_string(scores[i]));
+  const std::vector<std::string> expected = {"b7b8q -100", "b7a8q 1400", "d5e6 -900"};
+  EXPECT_EQ(listed, expected);
+  // The pawn captures cannot reach within 250 of a best score 350 above the balance plus a pawn.
+  n = buildCaptureList(*t.tree, moves, scores, balance + 100 + 250, balance);
+  listed.clear();
+  for (int i = 0; i < n; ++i) listed.push_back(t.text(moves[i]));
+  EXPECT_EQ(listed, (std::vector<std::string>{"b7b8q", "b7a8q"}));
+  n = buildCaptureList(*t.tree, moves, scores, balance + 100 + 249, balance);
+  EXPECT_EQ(n, 3);
+}
+
+}  // namespace
