@@ -1,6 +1,8 @@
 #pragma once
 // The engine's handle on the endgame tablebase files.
 
+#include <cstdint>
+
 #include "board/position.h"
 
 class Tablebases {
@@ -19,3 +21,14 @@ class Tablebases {
 
 // Null when no tablebase directory is configured.
 extern Tablebases* tablebases;
+
+// The stored value of one position of a table on the 16-bit scale (0 draw,
+// 32767 - n mate in n, n - 32766 mated in n), or 32767 when unknown.
+// `side` is the table side, 0 White to move, 1 Black to move.
+int tbReadValue(int classNumber, int side, std::uint32_t index);
+
+// A stored byte on the 16-bit scale.
+int tbWidenByte(int byte);
+
+// A 16-bit scale value (not 32767) as an engine score for the side to move.
+int tbScoreOfValue(int value);

@@ -1,13 +1,21 @@
 #pragma once
 // Helpers of the tablebase tests: table files in memory and on disk.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "egtb/compressed.h"
+#include "egtb/registry.h"
+#include "egtb/writer.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -54,4 +62,74 @@ inline int decodeAll(const Bytes& file, Bytes& out) {
     out.insert(out.end(), slot.begin(), slot.begin() + tbBlockLength(*context, static_cast<unsigned>(b)));
   }
   return 0;
+}
+
+// A fresh directory under the system's temporary directory, removed with its files.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vdtbXXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data())) path = buffer.data();
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string file(const std::string& name) const { return path + "/" + name; }
+  std::string path;
+};
+
+// A compressed table of `bytes` equal bytes, written without the writer: a code
+// of one symbol decodes every byte without reading a bit, so each block is one byte.
+inline Bytes uniformCompressed(std::uint64_t bytes, std::uint8_t value, int blockSizeLog = 13) {
+  const std::uint64_t blockSize = std::uint64_t{1} << blockSizeLog;
+  TbHeaderFields fields;
+  fields.blockSizeLog = blockSizeLog;
+  fields.packedLengths.assign((bytes + blockSize - 1) / blockSize, 1);
+  fields.lastBlockLength = static_cast<std::uint32_t>(bytes - (fields.packedLengths.size() - 1) * blockSize);
+  fields.codeLengths.assign(TbSymbols, 0);
+  fields.codeLengths[value] = 1;
+  Bytes file;
+  tbWriteHeader(fields, file);
+  file.insert(file.end(), fields.packedLengths.size(), 0);
+  return file;
+}
+
+struct ChildRun {
+  int exitCode;  // -1 when the child did not exit normally
+  std::string out;
+};
+
+// Runs `body` in a child process with its standard output captured.
+inline ChildRun runInChild(const std::function<void()>& body) {
+  std::fflush(stdout);
+  int fds[2];
+  if (pipe(fds) != 0) return {-1, ""};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], 1);
+    close(fds[1]);
+    body();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  char chunk[4096];
+  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// Forgets every registered table.
+inline void clearRegistry() {
+  TempDir empty;
+  tbInit(empty.path.c_str());
 }

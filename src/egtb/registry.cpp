@@ -1,0 +1,181 @@
+#include "egtb/registry.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "egtb/cache.h"
+#include "egtb/material_index.h"
+
+EgtbRegistration egtbRegistry[EgtbClassCount + 1];
+std::unique_ptr<TbDecoder> egtbDecoder;
+
+namespace {
+
+bool materialIndexBuilt = false;
+int compressedFiles = 0;
+
+[[noreturn]] void fail() { std::exit(1); }
+
+[[noreturn]] void outOfMemory(std::size_t bytes) {
+  std::printf("*** Cannot allocate %d bytes of memory\n", static_cast<int>(bytes));
+  fail();
+}
+
+void releaseRegistrations() {
+  for (auto& reg : egtbRegistry)
+    for (int side = 0; side < 2; ++side) {
+      reg.buckets[side].reset();
+      reg.path[side].reset();
+      reg.compressed[side].reset();
+    }
+  egtbDecoder.reset();
+}
+
+std::uint64_t positionsOfCompressed(const TbCompressedFile& context, bool wide) {
+  const std::uint64_t blocks = static_cast<std::uint64_t>(context.blockCount);
+  const std::uint64_t last = static_cast<std::uint64_t>(context.lastBlockSize);
+  if (blocks == 0) return 0;
+  return wide ? (blocks - 1) * 4096 + last / 2 : (blocks - 1) * 8192 + last;
+}
+
+void checkSize(const char* name, std::uint64_t size, std::uint32_t expected) {
+  if (expected != 0 && size != expected) {
+    std::printf("*** %s corrupted\n", name);
+    fail();
+  }
+}
+
+}  // namespace
+
+bool tbTableFileName(char (&buffer)[TbNameBufferSize], const char* directory, int length, int classNumber, int side,
+                     int which) {
+  if (length < 0 || length > TbMaxDirectoryLength || classNumber < 1 || classNumber > EgtbClassCount || which < 0 ||
+      which > 3)
+    return false;
+  int at = 0;
+  if (length > 0) {
+    std::memcpy(buffer, directory, static_cast<std::size_t>(length));
+    at = length;
+    buffer[at++] = '/';
+  }
+  const char* name = EgtbClasses[classNumber].name;
+  const char* extension = side ? "nbb" : "nbw";
+  const char* joint = which == 0 || which == 1 ? "." : which == 2 ? "_" : "";
+  std::snprintf(buffer + at, sizeof(buffer) - static_cast<std::size_t>(at), "%s%s%s%s", name, joint, extension,
+                which == 0 ? "" : ".emd");
+  return true;
+}
+
+bool tbIsRegistered(int classNumber, int side) {
+  if (classNumber < 1 || classNumber > EgtbClassCount || side < 0 || side > 1) return false;
+  return egtbRegistry[classNumber].path[tbTableSide(classNumber, side)] != nullptr;
+}
+
+bool tbRegisterFile(const char* directory, int classNumber, int side) {
+  if (!directory || classNumber < 1 || classNumber > EgtbClassCount || side < 0 || side > 1) return false;
+  side = tbTableSide(classNumber, side);
+  EgtbRegistration& reg = egtbRegistry[classNumber];
+  if (reg.path[side]) return true;
+  const std::size_t length = std::strlen(directory);
+  if (length > TbMaxDirectoryLength) return false;
+
+  const EgtbClass& row = EgtbClasses[classNumber];
+  const bool wide = row.flags & EgtbWideValues;
+  const std::uint32_t expected = reg.size[side] ? reg.size[side] : row.expectedSize[side];
+  char name[TbNameBufferSize];
+  std::unique_ptr<TbCompressedFile> context;
+  std::uint64_t size = expected;
+
+  tbTableFileName(name, directory, static_cast<int>(length), classNumber, side, 0);
+  std::FILE* f = std::fopen(name, "rb");
+  if (f) {
+    if (!wide) {
+      long end = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+      if (end < 0) {
+        std::printf("*** Seek in %s failed\n", name);
+        fail();
+      }
+      size = static_cast<std::uint64_t>(end);
+      checkSize(name, size, expected);
+    }
+  } else {
+    for (int which = 1; which <= 3 && !f; ++which) {
+      tbTableFileName(name, directory, static_cast<int>(length), classNumber, side, which);
+      f = std::fopen(name, "rb");
+    }
+    if (!f) return false;
+    ++compressedFiles;
+    if (int rc = tbOpenCompressed(context, f)) {
+      std::printf("*** Unable to read %s - ", name);
+      switch (tbErrorKind(rc)) {
+        case TbReadError: std::printf("read error\n"); break;
+        case TbOutOfMemory: std::printf("out of memory\n"); break;
+        case TbFileBroken: std::printf("file broken\n"); break;
+        default: std::printf("error %d\n", rc); break;
+      }
+      fail();
+    }
+    if (context->blockSize != TbDecodeBlockSize) {
+      std::printf("*** %s: Unsupported block size %d\n", name, context->blockSize);
+      fail();
+    }
+    size = positionsOfCompressed(*context, wide);
+    checkSize(name, size, expected);
+  }
+  std::fclose(f);
+  reg.size[side] = static_cast<std::uint32_t>(size);
+
+  if (!tbSetClassIndex(row)) {
+    std::printf("*** Unable to register %s\n", name);
+    fail();
+  }
+  const std::size_t nameBytes = std::strlen(name) + 1;
+  reg.path[side].reset(new (std::nothrow) char[nameBytes]);
+  if (!reg.path[side]) outOfMemory(nameBytes);
+  std::memcpy(reg.path[side].get(), name, nameBytes);
+  reg.buckets[side].reset(new (std::nothrow) TbCacheEntry* [TbBucketCount] {});
+  if (!reg.buckets[side]) outOfMemory(TbBucketCount * sizeof(TbCacheEntry*));
+  reg.compressed[side] = std::move(context);
+  return true;
+}
+
+int tbInit(const char* directories) {
+  tbCloseFiles();
+  if (!materialIndexBuilt) {
+    tbClearMaterialIndex(egtbMaterialIndex);
+    materialIndexBuilt = true;
+  }
+  releaseRegistrations();
+  // Cached blocks of the released tables must not be found again.
+  tbCacheReset();
+  compressedFiles = 0;
+
+  int highest = 0;
+  const char* text = directories;
+  while (text) {
+    std::size_t length = std::strcspn(text, ",;");
+    char element[TbDirectoryBufferSize];
+    if (length > TbMaxDirectoryLength) {
+      std::printf("*** Egtb directory of %d characters skipped, at most %d fit\n", static_cast<int>(length),
+                  TbMaxDirectoryLength);
+    } else {
+      std::memcpy(element, text, length);
+      element[length] = '\0';
+      for (int c = 1; c <= EgtbClassCount; ++c) {
+        bool found = tbRegisterFile(element, c, 0);
+        if (!(EgtbClasses[c].flags & EgtbSymmetric)) found = tbRegisterFile(element, c, 1) || found;
+        if (found && c > highest) highest = c;
+      }
+    }
+    text = text[length] ? text + length + 1 : nullptr;
+  }
+
+  if (compressedFiles > 0) {
+    if (int rc = tbCreateDecoder(egtbDecoder)) {
+      std::printf("*** Cannot allocate decode block: error code %d\n", rc);
+      fail();
+    }
+  }
+  return highest > 145 ? 6 : highest > 35 ? 5 : highest > 5 ? 4 : highest >= 1 ? 3 : 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Which table files are registered: found in the configured directories,
+// checked, and kept with the class rows' registration fields.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "egtb/class_table.h"
+#include "egtb/compressed.h"
+
+struct TbCacheEntry;
+constexpr int TbBucketCount = 32;
+
+// The registration fields of one class row, [0] White to move, [1] Black.
+struct EgtbRegistration {
+  std::unique_ptr<char[]> path[2];  // null: not registered
+  std::FILE* file[2] = {};          // opened lazily by the cache
+  std::unique_ptr<TbCompressedFile> compressed[2];
+  std::unique_ptr<TbCacheEntry*[]> buckets[2];  // TbBucketCount chain heads
+  std::uint32_t size[2] = {};                   // positions, measured at registration
+};
+
+extern EgtbRegistration egtbRegistry[EgtbClassCount + 1];
+// The one decoding area, present when a compressed file is registered.
+extern std::unique_ptr<TbDecoder> egtbDecoder;
+
+// Name buffers hold a directory of at most this many characters.
+constexpr int TbNameBufferSize = 256;
+constexpr int TbMaxDirectoryLength = 240;
+constexpr int TbDirectoryBufferSize = 1024;
+
+// Registers every table in the "," / ";" separated directory list (an empty
+// element is the current directory); the men of the largest class found,
+// 0 when none. Ends the program on a bad file.
+int tbInit(const char* directories);
+
+// Registers one table from `directory`: true when registered (now or
+// before), false when no file is there. Ends the program on a bad file.
+bool tbRegisterFile(const char* directory, int classNumber, int side);
+
+// Whether the table of a class and side is registered (side 0 for a symmetric class).
+bool tbIsRegistered(int classNumber, int side);
+
+// The table side that holds a class's side to move: 0 for a symmetric class.
+inline int tbTableSide(int classNumber, int side) {
+  return (EgtbClasses[classNumber].flags & EgtbSymmetric) ? 0 : side;
+}
+
+// Builds file name `which` (0..3) of a table in `buffer`; false when the
+// directory does not fit.
+bool tbTableFileName(char (&buffer)[TbNameBufferSize], const char* directory, int length, int classNumber, int side,
+                     int which);

@@ -1,0 +1,128 @@
+#include "egtb/tablebases.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "egtb/cache.h"
+#include "egtb/class_table.h"
+#include "egtb/index.h"
+#include "egtb/material_index.h"
+#include "egtb/registry.h"
+
+Tablebases* tablebases = nullptr;
+
+namespace {
+
+constexpr int KppkpClass = 36;
+// Mated in 127 moves: no stored byte holds these kppkp positions.
+constexpr std::uint32_t KppkpLongLosses[] = {56802428, 56811076, 56849992, 56858640, 59592489, 67775659, 71071628};
+static_assert(EgtbClassRows[KppkpClass].name[3] == 'k' && EgtbClassRows[KppkpClass].name[4] == 'p');
+
+// Tablebase kind of a piece code: pawn, knight, bishop, rook, queen; -1 for none.
+constexpr int KindOfType[7] = {-1, -1, 0, 2, 1, 3, 4};
+
+constexpr unsigned MaxCacheMegabytes = 2047;
+
+}  // namespace
+
+int tbWidenByte(int byte) {
+  if (byte == 0) return 0;
+  if (byte == 127) return TbNoValue;
+  if (byte == -128) return 32640;
+  if (byte == -127) return -32640;
+  return byte > 0 ? byte + 32640 : byte - 32640;
+}
+
+int tbScoreOfValue(int value) {
+  if (value > 0) return 2 * value + 34465;
+  if (value < 0) return 2 * value - 34467;
+  return 0;
+}
+
+int tbReadValue(int classNumber, int side, std::uint32_t index) {
+  if (classNumber < 1 || classNumber > EgtbClassCount || side < 0 || side > 1) return TbNoValue;
+  side = tbTableSide(classNumber, side);
+  if (tbCache.slots == 0 || !egtbRegistry[classNumber].buckets[side]) return TbNoValue;
+  if (EgtbClasses[classNumber].flags & EgtbWideValues) {
+    const unsigned block = index / 4096, offset = 2 * (index % 4096);
+    int low = tbReadByte(classNumber, side, block, offset);
+    if (low == TbNoValue) return TbNoValue;
+    int high = tbReadByte(classNumber, side, block, offset + 1);
+    if (high == TbNoValue) return TbNoValue;
+    return high * 256 + (low & 255);
+  }
+  if (classNumber == KppkpClass && side == 1)
+    for (std::uint32_t special : KppkpLongLosses)
+      if (index == special) return -32639;
+  int byte = tbReadByte(classNumber, side, index / 8192, index % 8192);
+  return byte == TbNoValue ? TbNoValue : tbWidenByte(byte);
+}
+
+Tablebases::Tablebases(const char* directories, unsigned cacheMegabytes) {
+  // The size in bytes must stay a positive 32-bit number.
+  if (cacheMegabytes <= MaxCacheMegabytes)
+    cacheMemory = new (std::nothrow) unsigned char[std::size_t{cacheMegabytes} * 1048576];
+  if (!cacheMemory) {
+    std::fprintf(stderr, "Out of memory error: %s\n", std::strerror(ENOMEM));
+    return;
+  }
+  maxMen = tbInit(directories);
+  std::printf("Egtbs initializated(%d)\n", maxMen);
+  tbCacheInit(cacheMemory, cacheMegabytes * 1048576u);
+  std::printf("Egtb cache size %luM\n", static_cast<unsigned long>(cacheMegabytes));
+}
+
+Tablebases::~Tablebases() {
+  // The cache must not outlive its memory.
+  tbCacheInit(nullptr, 0);
+  delete[] cacheMemory;
+}
+
+bool Tablebases::probe(const Position& position, int& score) {
+  if (position.wpmaterial + position.bpmaterial + 2 > maxMen) return false;
+
+  EgtbPieceList lists[2] = {};
+  int counts[10] = {};
+  int men = 2;
+  for (int slot = 1; slot < 16; ++slot)
+    for (int colour = White; colour <= Black; ++colour) {
+      const unsigned type = position.slotType[colour][slot];
+      if (type >= EmptySlot) continue;
+      const int kind = type < 7 ? KindOfType[type] : -1;
+      if (kind < 0) continue;
+      if (++men > maxMen) return false;
+      int& count = counts[colour * 5 + kind];
+      // Four men of a kind have no class.
+      if (count == 3) return false;
+      lists[colour].squares[kind * 3 + count++] = static_cast<int>(position.slotSquare[colour][slot]);
+    }
+  int classNumber = tbLookupClass(counts);
+  if (classNumber == 0) return false;
+  lists[White].squares[EgtbKingSlot] = static_cast<int>(position.slotSquare[White][0]);
+  lists[Black].squares[EgtbKingSlot] = static_cast<int>(position.slotSquare[Black][0]);
+
+  const int toMove = position.side == White ? 0 : 1;
+  const EgtbPieceList* first = &lists[White];
+  const EgtbPieceList* second = &lists[Black];
+  int tableSide = toMove, flip = 0;
+  if (classNumber < 0) {
+    classNumber = -classNumber;
+    std::swap(first, second);
+    tableSide = 1 - toMove;
+    flip = 1;
+  }
+  if (!tbIsRegistered(classNumber, tableSide)) return false;
+
+  // epSquare holds the double-stepped pawn; the index wants the square it passed.
+  int ep = EgtbNoEnPassant;
+  if (position.epSquare != 0) ep = static_cast<int>(position.epSquare) + (toMove == 0 ? 8 : -8);
+  const std::uint32_t index = EgtbClasses[classNumber].indexFn[tableSide](*first, *second, ep, flip);
+  if (index == EgtbNoIndex) return false;
+  const int value = tbReadValue(classNumber, tableSide, index);
+  if (value == TbNoValue) return false;
+  score = tbScoreOfValue(value);
+  return true;
+}
