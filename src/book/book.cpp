@@ -57,6 +57,14 @@ void printBookError(const char* text) { std::fputs(text, stdout); }
 
 }  // namespace
 
+// Every write reaches the file at once, so nothing is lost when the process is ended,
+// and a small record read costs no more than its own bytes.
+void unbuffer(std::FILE* file) { std::setvbuf(file, nullptr, _IONBF, 0); }
+
+namespace {
+
+}  // namespace
+
 static int readNodeFrom(std::FILE* file, BookNode& node) {
   unsigned char bytes[BookNodeSize];
   const std::size_t got = std::fread(bytes, 1, BookNodeSize, file);
@@ -77,6 +85,7 @@ int open(Book& book, const char* path) {
   close(book);
   book.file = std::fopen(path, "r+b");
   if (!book.file) return -1;
+  unbuffer(book.file);
   rewind(book);
   return 0;
 }
@@ -167,36 +176,43 @@ int insertLine(Book& book, const Move* moves, int result, int maxPlies) {
   const WeightStep step = result >= -1 && result <= 1 ? WeightSteps[result + 1] : WeightStep{0, 0};
   long pos = 0;
   BookNode& node = book.node;
+  // A node appended by this insertion is known to be empty and is not read back.
+  bool fresh = false;
   for (int i = 0; i < maxPlies && moves[i] != NoMove; ++i) {
-    if (readNodeAt(book.file, pos, node) != 0) {
+    if (fresh) {
+      node = BookNode{};
+    } else if (readNodeAt(book.file, pos, node) != 0) {
       printBookError("Can't read from book file\n");
       return -1;
     }
     int j = 0;
     while (j < node.count && node.entries[j].move != moves[i]) ++j;
-    if (j == node.count) {
+    const bool added = j == node.count;
+    if (added) {
       if (node.count == BookSlots) return 0;
       ++node.count;
-      const unsigned char count = node.count;
-      if (!writeAt(book.file, pos, &count, 1)) {
-        printBookError("Can't write in book file\n");
-        return -1;
-      }
       node.entries[j].move = moves[i];
     }
     BookEntry& entry = node.entries[j];
     entry.whiteWeight = stepWeight(entry.whiteWeight, step.white);
     entry.blackWeight = stepWeight(entry.blackWeight, step.black);
+    fresh = false;
     if (entry.child < 0 && i + 1 < maxPlies && moves[i + 1] != NoMove) {
       entry.child = appendNode(book);
       if (entry.child < 0) {
         printBookError("Can't write in book file\n");
         return -1;
       }
+      fresh = true;
     }
-    unsigned char bytes[BookEntrySize];
-    encodeEntry(entry, bytes);
-    if (!writeAt(book.file, pos + 1 + BookEntrySize * j, bytes, BookEntrySize)) {
+    // The count byte and the first slot are adjacent: one write serves both.
+    unsigned char bytes[1 + BookEntrySize];
+    bytes[0] = node.count;
+    encodeEntry(entry, bytes + 1);
+    const bool written = added && j == 0 ? writeAt(book.file, pos, bytes, sizeof bytes)
+                                         : (!added || writeAt(book.file, pos, bytes, 1)) &&
+                                               writeAt(book.file, pos + 1 + BookEntrySize * j, bytes + 1, BookEntrySize);
+    if (!written) {
       printBookError("Can't write in book file\n");
       return -1;
     }

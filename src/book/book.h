@@ -60,6 +60,7 @@ void rewind(Book& book);
 int readNode(Book& book);
 // Reads the record at `offset` of `file` into `node`, with readNode's answers.
 int readNodeAt(std::FILE* file, long offset, BookNode& node);
+void unbuffer(std::FILE* file);
 void followMove(Book& book, Move move);
 bool pickMove(Book& book, int side, Move& move);
 void printLine(Book& book, const Position& position);

@@ -89,6 +89,7 @@ int makeBook(Book& book, const char* pgnPath, const char* bookPath, int depth) {
     std::fclose(pgn);
     return -1;
   }
+  unbuffer(book.file);
   {
     BookWriteGuard guard(book);
     if (appendNode(book) != 0) {

@@ -22,7 +22,7 @@ class BookBuild : public ::testing::Test {
  protected:
   // Builds from `pgn`; returns what was printed.
   std::string build(const std::string& pgn, int depth, int* rc = nullptr) {
-    writeFile(pgnPath, pgn);
+    writeBytes(pgnPath, pgn);
     ::testing::internal::CaptureStdout();
     const int r = makeBook(b, pgnPath.c_str(), bookPath.c_str(), depth);
     if (rc) *rc = r;
@@ -35,7 +35,7 @@ class BookBuild : public ::testing::Test {
     return ::testing::internal::GetCapturedStdout();
   }
   std::string checkFile(const std::string& bytes) {
-    writeFile(bookPath, bytes);
+    writeBytes(bookPath, bytes);
     EXPECT_EQ(open(b, bookPath.c_str()), 0);
     return check();
   }
@@ -52,14 +52,14 @@ TEST_F(BookBuild, TwoGamesGiveTheDocumentedTree) {
   EXPECT_EQ(build(pgn, 2, &rc), "Games processed 0 (errors=0)\nGames processed 2 (errors=0)\n");
   EXPECT_EQ(rc, 0);
   const std::string expected = rawNode({{E2E4, 97, 3, 3}}) + rawNode({{E7E5, -1, 3, 0}, {C7C5, -1, 0, 3}});
-  EXPECT_EQ(readFile(bookPath), expected);
+  EXPECT_EQ(readBytes(bookPath), expected);
   // The root bytes, spelt out: one entry, e2e4 = 0x1C0C, child 97, weights 3 and 3.
-  EXPECT_EQ(readFile(bookPath).substr(0, 13), std::string("\x01\x0C\x1C\0\0\x61\0\0\0\x03\x03\0\0", 13));
+  EXPECT_EQ(readBytes(bookPath).substr(0, 13), std::string("\x01\x0C\x1C\0\0\x61\0\0\0\x03\x03\0\0", 13));
   EXPECT_EQ(b.following, 1);
   EXPECT_EQ(b.node.count, 1);
   EXPECT_EQ(check(&rc), "e2e4 e7e5 \ne2e4 c7c5 \nerrors=0 of lines=2\n");
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(readFile(bookPath), expected);
+  EXPECT_EQ(readBytes(bookPath), expected);
 }
 
 TEST_F(BookBuild, EmptyInputOrNoDepthLeavesOnlyTheRoot) {
@@ -74,9 +74,9 @@ TEST_F(BookBuild, EmptyInputOrNoDepthLeavesOnlyTheRoot) {
       {pgnGame("1. e4 e5", "1-0"), -5, "Games processed 0 (errors=0)\nGames processed 1 (errors=0)\n"},
   };
   for (const Case& c : cases) {
-    writeFile(bookPath, std::string(500, 'x'));  // an existing file is emptied
+    writeBytes(bookPath, std::string(500, 'x'));  // an existing file is emptied
     EXPECT_EQ(build(c.pgn, c.depth), c.output);
-    EXPECT_EQ(readFile(bookPath), rawNode({}));
+    EXPECT_EQ(readBytes(bookPath), rawNode({}));
     EXPECT_EQ(check(), "errors=0 of lines=0\n");
   }
 }
@@ -97,11 +97,11 @@ TEST_F(BookBuild, ProgressAndUnreadableGames) {
             "Games processed 10 (errors=2)\nGames processed 12 (errors=2)\n");
   // Six draws and four White wins in the order played, each weight within its bounds.
   const std::vector<Move> d4 = lineCodes({"d2d4", "d7d5"});
-  EXPECT_EQ(readFile(bookPath), rawNode({{d4[0], 97, 10, 3}}) + rawNode({{d4[1], -1, 10, 3}}));
+  EXPECT_EQ(readBytes(bookPath), rawNode({{d4[0], 97, 10, 3}}) + rawNode({{d4[1], -1, 10, 3}}));
 }
 
 TEST_F(BookBuild, FilesThatCannotBeOpened) {
-  writeFile(bookPath, rawNode({{E2E4, -1, 0, 0}}));
+  writeBytes(bookPath, rawNode({{E2E4, -1, 0, 0}}));
   ASSERT_EQ(open(b, bookPath.c_str()), 0);
   ::testing::internal::CaptureStdout();
   const std::string missing = dir.file("missing.pgn");
@@ -109,9 +109,9 @@ TEST_F(BookBuild, FilesThatCannotBeOpened) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Can't open pgn file " + missing + "\n");
   // The book in use is untouched.
   EXPECT_EQ(b.following, 1);
-  EXPECT_EQ(readFile(bookPath), rawNode({{E2E4, -1, 0, 0}}));
+  EXPECT_EQ(readBytes(bookPath), rawNode({{E2E4, -1, 0, 0}}));
 
-  writeFile(pgnPath, pgnGame("1. e4 e5", "1-0"));
+  writeBytes(pgnPath, pgnGame("1. e4 e5", "1-0"));
   const std::string unwritable = dir.file("no/such/dir/book.bin");
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(makeBook(b, pgnPath.c_str(), unwritable.c_str(), 4), -1);
@@ -174,7 +174,7 @@ TEST_F(BookBuild, LinesDeeperThanThePathAreCheckedToItsEnd) {
   std::vector<Move> line;
   for (int i = 0; i < 200; ++i) line.push_back(cycle[i % 4]);
   line.push_back(NoMove);
-  writeFile(bookPath, rawNode({}));
+  writeBytes(bookPath, rawNode({}));
   ASSERT_EQ(open(b, bookPath.c_str()), 0);
   ASSERT_EQ(insertLine(b, line.data(), 1, 200), 0);
   std::string expected;

@@ -76,14 +76,14 @@ class TempDir {
   std::string path;
 };
 
-inline void writeFile(const std::string& path, const std::string& bytes) {
+inline void writeBytes(const std::string& path, const std::string& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return;
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
 }
 
-inline std::string readFile(const std::string& path) {
+inline std::string readBytes(const std::string& path) {
   std::string bytes;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return bytes;

@@ -24,7 +24,7 @@ std::vector<Move> shuffleLine(int plies) {
 class Learning : public ::testing::Test {
  protected:
   void SetUp() override {
-    writeFile(path, rawNode({}));
+    writeBytes(path, rawNode({}));
     ASSERT_EQ(open(b, path.c_str()), 0);
   }
   void play(const std::vector<Move>& moves, bool fromInitialPosition) {
@@ -50,7 +50,7 @@ TEST_F(Learning, FirstTwentyFourPliesAreLearnt) {
     SetUp();
     play({moves.begin(), moves.begin() + c.plies}, true);
     learnFromGame(b, *game, 1);
-    const std::string file = readFile(path);
+    const std::string file = readBytes(path);
     ASSERT_EQ(file.size(), static_cast<std::size_t>(97 * c.nodes)) << c.plies;
     std::string expected;
     for (int n = 0; n < c.nodes; ++n) {
@@ -67,17 +67,17 @@ TEST_F(Learning, ResultsShiftTheWeightsOfBothSides) {
   learnFromGame(b, *game, -1);
   learnFromGame(b, *game, -1);
   learnFromGame(b, *game, 0);
-  EXPECT_EQ(readFile(path), rawNode({{moves[0], 97, 0, 7}}) + rawNode({{moves[1], -1, 0, 7}}));
+  EXPECT_EQ(readBytes(path), rawNode({{moves[0], 97, 0, 7}}) + rawNode({{moves[1], -1, 0, 7}}));
 }
 
 TEST_F(Learning, GameFromSetUpPositionIsNotLearnt) {
   play(shuffleLine(8), false);
   learnFromGame(b, *game, 1);
-  EXPECT_EQ(readFile(path), rawNode({}));
+  EXPECT_EQ(readBytes(path), rawNode({}));
   close(b);
   play(shuffleLine(8), true);
   learnFromGame(b, *game, 1);  // no book: nothing happens
-  EXPECT_EQ(readFile(path), rawNode({}));
+  EXPECT_EQ(readBytes(path), rawNode({}));
 }
 
 TEST_F(Learning, GameStillInTheBookLeavesItAfterLearning) {
@@ -118,7 +118,7 @@ TEST_F(Learning, TerminationWaitsForTheBookWrite) {
       ::testing::KilledBySignal(SIGTERM), "");
   std::string expected;
   for (int n = 0; n < 4; ++n) expected += rawNode({{moves[n], n == 3 ? -1 : 97 * (n + 1), 3, 0}});
-  EXPECT_EQ(readFile(path), expected);
+  EXPECT_EQ(readBytes(path), expected);
   // Outside a write the handler ends the process itself.
   EXPECT_EXIT(
       {

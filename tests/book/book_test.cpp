@@ -22,7 +22,7 @@ class BookFile : public ::testing::Test {
 
   // Writes `bytes` as the book file and opens it.
   int openWith(const std::string& bytes) {
-    writeFile(path, bytes);
+    writeBytes(path, bytes);
     return open(b, path.c_str());
   }
 
@@ -228,14 +228,14 @@ TEST_F(BookFile, InsertingAWinWritesExpectedBytes) {
   ASSERT_EQ(openWith(rawNode({})), 0);
   const std::vector<Move> line = lineCodes({"e2e4", "e7e5"});
   EXPECT_EQ(insertLine(b, line.data(), 1, 24), 0);
-  EXPECT_EQ(readFile(path), rawNode({{E2E4, 97, 3, 0}}) + rawNode({{E7E5, -1, 3, 0}}));
+  EXPECT_EQ(readBytes(path), rawNode({{E2E4, 97, 3, 0}}) + rawNode({{E7E5, -1, 3, 0}}));
   // The same line again goes through the same entries and appends nothing; 3 is below the floor.
   EXPECT_EQ(insertLine(b, line.data(), -1, 24), 0);
-  EXPECT_EQ(readFile(path), rawNode({{E2E4, 97, 3, 3}}) + rawNode({{E7E5, -1, 3, 3}}));
+  EXPECT_EQ(readBytes(path), rawNode({{E2E4, 97, 3, 3}}) + rawNode({{E7E5, -1, 3, 3}}));
   // A branch at the root takes the next slot and a new node at the end.
   const std::vector<Move> other = lineCodes({"d2d4", "d7d5"});
   EXPECT_EQ(insertLine(b, other.data(), 0, 24), 0);
-  EXPECT_EQ(readFile(path), rawNode({{E2E4, 97, 3, 3}, {D2D4, 194, 0, 1}}) + rawNode({{E7E5, -1, 3, 3}}) +
+  EXPECT_EQ(readBytes(path), rawNode({{E2E4, 97, 3, 3}, {D2D4, 194, 0, 1}}) + rawNode({{E7E5, -1, 3, 3}}) +
                                 rawNode({{other[1], -1, 0, 1}}));
 }
 
@@ -253,7 +253,7 @@ TEST_F(BookFile, WeightsMoveWithinTheirBounds) {
   for (const Case& c : cases) {
     ASSERT_EQ(openWith(rawNode({{E2E4, -1, c.white, c.black}})), 0);
     EXPECT_EQ(insertLine(b, line.data(), c.result, 24), 0);
-    EXPECT_EQ(readFile(path), rawNode({{E2E4, -1, c.expectedWhite, c.expectedBlack}}))
+    EXPECT_EQ(readBytes(path), rawNode({{E2E4, -1, c.expectedWhite, c.expectedBlack}}))
         << c.white << "/" << c.black << " result " << c.result;
   }
 }
@@ -272,7 +272,7 @@ TEST_F(BookFile, LineLengthAndPlyLimit) {
     std::vector<Move> moves(line.begin(), line.begin() + c.plies);
     moves.push_back(NoMove);
     EXPECT_EQ(insertLine(b, moves.data(), 1, c.maxPlies), 0);
-    const std::string file = readFile(path);
+    const std::string file = readBytes(path);
     ASSERT_EQ(file.size(), static_cast<std::size_t>(97 * c.nodes)) << c.plies << " plies";
     if (c.nodes > 1) {
       const std::string last = file.substr(file.size() - 97);
@@ -293,7 +293,7 @@ TEST_F(BookFile, FullNodeDropsTheRestOfTheLine) {
   ASSERT_EQ(openWith(root), 0);
   const std::vector<Move> line = lineCodes({"e2e4", "e7e5"});
   EXPECT_EQ(insertLine(b, line.data(), 1, 24), 0);
-  EXPECT_EQ(readFile(path), root);
+  EXPECT_EQ(readBytes(path), root);
 }
 
 TEST_F(BookFile, UnreadableNodesStopInsertionWithAMessage) {
@@ -315,14 +315,14 @@ TEST_F(BookFile, UnreadableNodesStopInsertionWithAMessage) {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(insertLine(b, line.data(), 1, 24), -1) << c.name;
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Can't read from book file\n") << c.name;
-    EXPECT_EQ(readFile(path), c.after) << c.name;
+    EXPECT_EQ(readBytes(path), c.after) << c.name;
   }
   close(b);
   EXPECT_EQ(insertLine(b, line.data(), 1, 24), -1);
 }
 
 TEST_F(BookFile, WriteFailureIsReported) {
-  writeFile(path, rawNode({}));
+  writeBytes(path, rawNode({}));
   b.file = std::fopen(path.c_str(), "rb");  // reads work, writes fail
   ASSERT_NE(b.file, nullptr);
   const std::vector<Move> line = lineCodes({"e2e4", "e7e5"});
