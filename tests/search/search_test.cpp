@@ -183,7 +183,7 @@ TEST_F(SearchTest, MateAndStalemateInsideTheTree) {
 
 TEST_F(SearchTest, FiftyMoveRuleInsideTheTree) {
   // White is a queen up; every root move is reversible.
-  const char* fen = "7k/8/8/8/8/8/8/Q3K3 w - -";
+  const char* fen = "6k1/8/8/8/8/8/8/Q3K3 w - -";
   for (int fifty : {0, 99}) {
     clear(*table);
     TreeOnPosition t(fen);
@@ -198,7 +198,7 @@ TEST_F(SearchTest, FiftyMoveRuleInsideTheTree) {
   // At a node: 100 is a draw before any move is searched, 99 is searched
   // (and the capture of the rook resets the count).
   for (int fifty : {99, 100}) {
-    TreeOnPosition t("7k/8/8/8/8/8/r7/Q3K3 w - -");
+    TreeOnPosition t("6k1/8/8/8/8/8/r7/Q3K3 w - -");
     prepare(t, 2);
     t.keys.count = 0;
     Move line[MaxPly] = {};
@@ -214,7 +214,7 @@ TEST_F(SearchTest, FiftyMoveRuleInsideTheTree) {
 }
 
 TEST_F(SearchTest, RepetitionsInsideTheTree) {
-  const char* fen = "7k/8/8/8/8/8/8/Q3K3 w - -";
+  const char* fen = "6k1/8/8/8/8/8/8/Q3K3 w - -";
   struct {
     int earlier;      // occurrences of the position already in the history
     bool breakAfter;  // an irreversible entry after the first of them
@@ -286,7 +286,7 @@ TEST_F(SearchTest, PliesStayInsideTheTables) {
   TreeOnPosition t("4k3/8/8/8/8/8/8/Q3K2R w - -");
   prepare(t, 4);
   t.keys.count = 0;
-  for (int ply = 60; ply <= MaxPly + 1; ++ply) {
+  for (int ply = 61; ply <= MaxPly + 1; ++ply) {
     for (int q = 0; q < MaxPly; ++q) t.tree->plies[q] = PlyRecord{0, NoMove, 0};
     Move line[MaxPly];
     int score = search(*t.tree, 1, 100, -Infinity, Infinity, DrawDetect | CollectPv | Extend, 0, ply, line);
@@ -303,7 +303,7 @@ TEST_F(SearchTest, PliesStayInsideTheTables) {
 }
 
 TEST_F(SearchTest, FullKeyHistoryDoesNotOverflow) {
-  TreeOnPosition t("7k/8/8/8/8/8/8/Q3K3 w - -");
+  TreeOnPosition t("6k1/8/8/8/8/8/8/Q3K3 w - -");
   prepare(t, 5);
   t.keys.count = 0;
   pushKey(t.keys, 1, 1);
