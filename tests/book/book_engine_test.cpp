@@ -39,14 +39,16 @@ TEST(BookEngine, StartUpReportsTheBook) {
 }
 
 TEST(BookEngine, PlaysAndShowsTheBookMove) {
-  EngineProcess e(Ini.c_str(), {{"book.bin", rawNode({{codeOf("e2e4"), -1, 7, 0}})}});
+  const Move e7e5 = lineCodes({"e2e4", "e7e5"})[1];
+  EngineProcess e(Ini.c_str(), {{"book.bin", rawNode({{codeOf("e2e4"), 97, 7, 0}}) + rawNode({{e7e5, -1, 0, 0}})}});
   startUp(e);
   e.sendLine("new");
   e.sendLine("book");
   EXPECT_EQ(e.readLine(), "   0       0      0        0 (e2e4 100%)");
   e.sendLine("go");
   EXPECT_EQ(e.readUntil("move "), (std::vector<std::string>{"   0       0      0        0 (e2e4 100%)", "move e2e4"}));
-  e.sendLine("book");  // the line ended with that move
+  e.sendLine("book");
+  EXPECT_EQ(e.readLine(), "   0       0      0        0 (e7e5 100%)");
   e.sendLine("quit");
   EXPECT_EQ(e.readAll(), "");
   EXPECT_EQ(e.wait(), 0);
