@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -37,6 +38,10 @@ struct AnnotateTest : ::testing::Test {
   std::string report = dir + "/report.txt";
   std::string out;
   int code = 0;
+
+  ~AnnotateTest() override {
+    if (dir.rfind("/tmp/vendrake-test-", 0) == 0) std::filesystem::remove_all(dir);
+  }
 
   void run(const std::string& games, int fromMove, int toMove) {
     writeFile(pgn, games);
