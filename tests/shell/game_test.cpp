@@ -36,8 +36,8 @@ TEST_F(GameTest, FiftyMoveClockStartsAtZeroAfterSetUp) {
 TEST_F(GameTest, MateIsReportedBeforeOtherEnds) {
   for (const char* m : {"f2f3", "e7e5", "g2g4"}) EXPECT_EQ(play(m), GameOn);
   EXPECT_EQ(play("d8h4"), GameWhiteMated);
-  setUp("7k/8/6KQ/8/8/8/8/8 w - -");
-  EXPECT_EQ(play("h6g7"), GameBlackMated);
+  setUp("7k/8/6K1/8/8/8/8/1Q6 w - -");
+  EXPECT_EQ(play("b1b8"), GameBlackMated);
   setUp("7k/8/5K2/8/8/8/8/6Q1 w - -");
   EXPECT_EQ(play("g1g6"), GameStalemate);
 }
