@@ -67,9 +67,8 @@ TEST(BookEngine, LearnsOnlyFromGamesFromTheInitialPosition) {
   for (const Case& c : cases) {
     EngineProcess e(Ini.c_str(), {{"book.bin", e4}});
     startUp(e);
-    e.sendLine("new");
-    e.sendLine("force");
     e.sendLine(c.start);
+    e.sendLine("force");
     e.sendLine("e2e4");
     e.sendLine("e7e5");
     e.sendLine("result 1-0 {White wins}");
