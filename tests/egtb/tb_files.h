@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,20 +85,42 @@ class TempDir {
   std::string path;
 };
 
-// A compressed table of `bytes` equal bytes, written without the writer: a code
-// of one symbol decodes every byte without reading a bit, so each block is one byte.
-inline Bytes uniformCompressed(std::uint64_t bytes, std::uint8_t value, int blockSizeLog = 13) {
+// A compressed table of `bytes` bytes, all `fill` but for `set`, written
+// without the writer: a code of one symbol decodes every byte without reading
+// a bit, so each block is one byte, and the blocks holding `set` are stored.
+inline Bytes sparseCompressed(std::uint64_t bytes, std::uint8_t fill, const std::map<std::uint64_t, std::uint8_t>& set,
+                              int blockSizeLog = 13) {
   const std::uint64_t blockSize = std::uint64_t{1} << blockSizeLog;
+  const std::uint64_t blocks = (bytes + blockSize - 1) / blockSize;
+  auto lengthOf = [&](std::uint64_t b) { return std::min(blockSize, bytes - b * blockSize); };
+  std::map<std::uint64_t, Bytes> stored;
+  for (auto [at, value] : set) {
+    Bytes& block = stored[at / blockSize];
+    if (block.empty()) block.assign(lengthOf(at / blockSize), fill);
+    block[at % blockSize] = value;
+  }
   TbHeaderFields fields;
   fields.blockSizeLog = blockSizeLog;
-  fields.packedLengths.assign((bytes + blockSize - 1) / blockSize, 1);
-  fields.lastBlockLength = static_cast<std::uint32_t>(bytes - (fields.packedLengths.size() - 1) * blockSize);
+  for (std::uint64_t b = 0; b < blocks; ++b)
+    fields.packedLengths.push_back(stored.count(b) ? static_cast<std::uint32_t>(lengthOf(b)) : 1);
+  fields.lastBlockLength = static_cast<std::uint32_t>(lengthOf(blocks - 1));
   fields.codeLengths.assign(TbSymbols, 0);
-  fields.codeLengths[value] = 1;
+  fields.codeLengths[fill] = 1;
   Bytes file;
   tbWriteHeader(fields, file);
-  file.insert(file.end(), fields.packedLengths.size(), 0);
+  for (std::uint64_t b = 0; b < blocks; ++b) {
+    auto it = stored.find(b);
+    // `fill` also reads right where a one-byte block counts as stored.
+    if (it == stored.end())
+      file.push_back(fill);
+    else
+      file.insert(file.end(), it->second.begin(), it->second.end());
+  }
   return file;
+}
+
+inline Bytes uniformCompressed(std::uint64_t bytes, std::uint8_t value, int blockSizeLog = 13) {
+  return sparseCompressed(bytes, value, {}, blockSizeLog);
 }
 
 struct ChildRun {
@@ -104,8 +128,9 @@ struct ChildRun {
   std::string out;
 };
 
-// Runs `body` in a child process with its standard output captured.
-inline ChildRun runInChild(const std::function<void()>& body) {
+// Runs `body` in a child process with its standard output (and, with
+// `withErrors`, its error stream) captured.
+inline ChildRun runInChild(const std::function<void()>& body, bool withErrors = false) {
   std::fflush(stdout);
   int fds[2];
   if (pipe(fds) != 0) return {-1, ""};
@@ -113,9 +138,11 @@ inline ChildRun runInChild(const std::function<void()>& body) {
   if (pid == 0) {
     close(fds[0]);
     dup2(fds[1], 1);
+    if (withErrors) dup2(fds[1], 2);
     close(fds[1]);
     body();
     std::fflush(stdout);
+    std::fflush(stderr);
     _exit(0);
   }
   close(fds[1]);

@@ -1,0 +1,209 @@
+// The block cache: slot layout, recency order, bucket chains, lazy files and
+// dropping tables whose blocks cannot be read.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+
+#include "egtb/cache.h"
+#include "egtb/registry.h"
+#include "egtb/tablebases.h"
+#include "tb_files.h"
+
+namespace {
+
+constexpr int Kqk = 5, Krnknn = 151, Krbknn = 153;
+
+std::uint8_t patternByte(int seed, std::uint32_t i) {
+  return static_cast<std::uint8_t>(i * 131 + static_cast<std::uint32_t>(seed) * 17 + (i >> 13) * 7);
+}
+
+Bytes pattern(int seed, std::size_t size) {
+  Bytes b(size);
+  for (std::size_t i = 0; i < size; ++i) b[i] = patternByte(seed, static_cast<std::uint32_t>(i));
+  return b;
+}
+
+// Runs of values with some noise: compresses, with literals and matches.
+Bytes runs(std::size_t size) {
+  Bytes b(size);
+  for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>((i / 40) % 5 == 0 ? i % 251 : (i / 200) % 9);
+  return b;
+}
+
+int expectedByte(const Bytes& table, std::uint32_t block, std::uint32_t offset) {
+  std::size_t at = std::size_t{block} * 8192 + offset;
+  return at < table.size() ? static_cast<std::int8_t>(table[at]) : 127;
+}
+
+class TbCacheTest : public ::testing::Test {
+ protected:
+  // Two-byte classes take uncompressed files of any size, handy for many blocks.
+  const Bytes wide = pattern(1, 40 * 8192 + 100);
+  const Bytes wide2 = pattern(2, 5 * 8192);
+  const Bytes kqkWhite = pattern(3, 25629);
+  const Bytes kqkBlack = runs(28644);
+
+  void SetUp() override {
+    ASSERT_TRUE(writeFile(dir.file("krnknn.nbw"), wide));
+    ASSERT_TRUE(writeFile(dir.file("krbknn.nbb"), wide2));
+    ASSERT_TRUE(writeFile(dir.file("kqk.nbw"), kqkWhite));
+    ASSERT_TRUE(tbWriteCompressedFile(dir.file("kqk.nbb.emd").c_str(), kqkBlack.data(), kqkBlack.size()));
+    ASSERT_EQ(tbInit(dir.path.c_str()), 6);
+  }
+  void TearDown() override {
+    tbCacheInit(nullptr, 0);
+    clearRegistry();
+  }
+  void useSlots(unsigned slots) {
+    memory.assign(std::size_t{slots} * TbCacheSlotSize, 0);
+    ASSERT_TRUE(tbCacheInit(memory.data(), static_cast<unsigned>(memory.size())));
+    ASSERT_EQ(tbCache.slots, slots);
+  }
+  // Reads one byte and checks it against the file contents; the file reads it took.
+  unsigned long readChecked(int classNumber, int side, unsigned block, unsigned offset, const Bytes& table) {
+    unsigned long before = tbCache.blockReads;
+    EXPECT_EQ(tbReadByte(classNumber, side, block, offset), expectedByte(table, block, offset))
+        << "class " << classNumber << " block " << block << " offset " << offset;
+    return tbCache.blockReads - before;
+  }
+
+  TempDir dir;
+  std::vector<std::uint8_t> memory;
+};
+
+TEST_F(TbCacheTest, SlotsAndLayout) {
+  const struct {
+    unsigned bytes;
+    bool ok;
+    unsigned slots;
+  } cases[] = {{0, false, 0}, {55, false, 0}, {56, true, 0}, {8283, true, 0}, {8284, true, 1}, {1048576, true, 126}};
+  for (const auto& c : cases) {
+    memory.assign(std::max(c.bytes, 1u), 0);
+    EXPECT_EQ(tbCacheInit(memory.data(), c.bytes), c.ok) << c.bytes;
+    EXPECT_EQ(tbCache.slots, c.slots) << c.bytes;
+  }
+  // 1 MB: all headers first, then the data areas in slot order, free list in slot order.
+  auto* first = reinterpret_cast<TbCacheEntry*>(memory.data());
+  TbCacheEntry* e = tbCache.freeList;
+  for (unsigned i = 0; i < 126; ++i, e = e->lruOlder) {
+    ASSERT_EQ(e, first + i);
+    EXPECT_EQ(e->data, memory.data() + 126 * 56 + i * 8228);
+  }
+  EXPECT_EQ(e, nullptr);
+  EXPECT_EQ(tbCache.newest, nullptr);
+  EXPECT_EQ(tbCache.oldest, nullptr);
+}
+
+TEST_F(TbCacheTest, NoSlotMeansNoValue) {
+  memory.assign(8283, 0);
+  ASSERT_TRUE(tbCacheInit(memory.data(), 8283));
+  EXPECT_EQ(tbReadByte(Kqk, 0, 0, 0), TbNoValue);
+  EXPECT_EQ(tbReadValue(Kqk, 0, 0), TbNoValue);
+  EXPECT_TRUE(tbIsRegistered(Kqk, 0));
+  EXPECT_EQ(tbCache.blockReads, 0u);
+}
+
+TEST_F(TbCacheTest, OneSlotEvictsThePreviousBlock) {
+  useSlots(1);
+  EXPECT_EQ(readChecked(Krnknn, 0, 3, 10, wide), 1u);
+  EXPECT_EQ(readChecked(Krnknn, 0, 3, 8191, wide), 0u);
+  EXPECT_EQ(readChecked(Krnknn, 0, 4, 0, wide), 1u);
+  EXPECT_EQ(readChecked(Krnknn, 0, 3, 10, wide), 1u);
+}
+
+TEST_F(TbCacheTest, BlocksOfOneChainStayApart) {
+  useSlots(2);
+  // 3 and 35 share chain 3.
+  EXPECT_EQ(readChecked(Krnknn, 0, 3, 5, wide), 1u);
+  EXPECT_EQ(readChecked(Krnknn, 0, 35, 5, wide), 1u);
+  EXPECT_EQ(readChecked(Krnknn, 0, 3, 6, wide), 0u);
+  EXPECT_EQ(readChecked(Krnknn, 0, 35, 6, wide), 0u);
+  EXPECT_EQ(readChecked(Krnknn, 0, 3, 7, wide), 0u);
+}
+
+TEST_F(TbCacheTest, LeastRecentlyUsedOverAllTables) {
+  useSlots(2);
+  EXPECT_EQ(readChecked(Krnknn, 0, 0, 1, wide), 1u);
+  EXPECT_EQ(readChecked(Krbknn, 1, 0, 1, wide2), 1u);
+  // A hit touches no file and makes its block the newest.
+  EXPECT_EQ(readChecked(Krnknn, 0, 0, 2, wide), 0u);
+  EXPECT_EQ(tbCache.newest->classNumber, Krnknn);
+  EXPECT_EQ(tbCache.oldest->classNumber, Krbknn);
+  // So the other table's block goes first.
+  EXPECT_EQ(readChecked(Kqk, 0, 1, 1, kqkWhite), 1u);
+  EXPECT_EQ(readChecked(Krnknn, 0, 0, 3, wide), 0u);
+  EXPECT_EQ(readChecked(Krbknn, 1, 0, 3, wide2), 1u);
+  // Every slot is on the recency list, newest first.
+  int seen = 0;
+  for (TbCacheEntry* e = tbCache.newest; e; e = e->lruOlder) ++seen;
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(tbCache.freeList, nullptr);
+}
+
+TEST_F(TbCacheTest, ShortLastBlockAndBytesPastTheEnd) {
+  useSlots(4);
+  // kqk.nbw has 25629 bytes: block 3 holds 1053 of them.
+  EXPECT_EQ(readChecked(Kqk, 0, 0, 0, kqkWhite), 1u);
+  EXPECT_EQ(readChecked(Kqk, 0, 3, 1052, kqkWhite), 1u);
+  EXPECT_EQ(tbReadByte(Kqk, 0, 3, 1053), 127);
+  EXPECT_EQ(tbReadByte(Kqk, 0, 9, 0), 127);
+  EXPECT_TRUE(tbIsRegistered(Kqk, 0));
+  // Past the end of a two-byte table the pair reads as unknown.
+  EXPECT_EQ(tbReadValue(Krnknn, 0, 40 * 4096 + 49), static_cast<std::int8_t>(wide[40 * 8192 + 99]) * 256 + wide[40 * 8192 + 98]);
+  EXPECT_EQ(tbReadValue(Krnknn, 0, 40 * 4096 + 50), TbNoValue);
+  EXPECT_EQ(tbReadByte(Kqk, 0, 0, 8192), TbNoValue);
+  EXPECT_EQ(tbReadByte(Kqk, 2, 0, 0), TbNoValue);
+}
+
+TEST_F(TbCacheTest, CompressedBlocksDecodeIntoSlots) {
+  useSlots(2);
+  for (std::uint32_t i = 0; i < kqkBlack.size(); i += 97) readChecked(Kqk, 1, i / 8192, i % 8192, kqkBlack);
+  // The last block holds 28644 - 3 * 8192 = 4068 bytes.
+  readChecked(Kqk, 1, 3, 4067, kqkBlack);
+  EXPECT_EQ(tbReadByte(Kqk, 1, 3, 4068), 127);
+}
+
+TEST_F(TbCacheTest, UnreadableTablesAreDropped) {
+  useSlots(3);
+  EXPECT_EQ(readChecked(Kqk, 0, 0, 0, kqkWhite), 1u);
+  EXPECT_EQ(readChecked(Kqk, 1, 0, 0, kqkBlack), 1u);
+  // Cut the compressed file inside block 3, and remove the plain one.
+  std::filesystem::resize_file(dir.file("kqk.nbb.emd"), std::filesystem::file_size(dir.file("kqk.nbb.emd")) - 5);
+  std::filesystem::remove(dir.file("kqk.nbw"));
+  tbCloseFiles();
+  // Cached blocks stay valid.
+  EXPECT_EQ(readChecked(Kqk, 0, 0, 1, kqkWhite), 0u);
+  EXPECT_EQ(tbReadByte(Kqk, 0, 1, 0), TbNoValue);
+  EXPECT_FALSE(tbIsRegistered(Kqk, 0));
+  EXPECT_EQ(readChecked(Kqk, 1, 1, 0, kqkBlack), 1u);
+  EXPECT_EQ(tbReadByte(Kqk, 1, 3, 0), TbNoValue);
+  EXPECT_FALSE(tbIsRegistered(Kqk, 1));
+  EXPECT_NE(tbCache.freeList, nullptr);
+  // The failed slots went back to the free list and serve other tables.
+  EXPECT_EQ(readChecked(Krnknn, 0, 7, 7, wide), 1u);
+  EXPECT_EQ(readChecked(Krbknn, 1, 4, 7, wide2), 1u);
+}
+
+TEST_F(TbCacheTest, FilesOpenLazilyAndReopenWhenOutOfHandles) {
+  useSlots(8);
+  EXPECT_EQ(egtbRegistry[Kqk].file[0], nullptr);
+  readChecked(Kqk, 0, 0, 0, kqkWhite);
+  EXPECT_NE(egtbRegistry[Kqk].file[0], nullptr);
+  ChildRun run = runInChild([&] {
+    tbCloseFiles();
+    // Room for exactly one more open file.
+    int spare = open("/dev/null", O_RDONLY);
+    close(spare);
+    rlimit limit{static_cast<rlim_t>(spare + 1), static_cast<rlim_t>(spare + 1)};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    int a = tbReadByte(Krnknn, 0, 1, 1);
+    int b = tbReadByte(Krbknn, 1, 1, 1);
+    std::printf("%d %d %d %d\n", a == expectedByte(wide, 1, 1), b == expectedByte(wide2, 1, 1),
+                egtbRegistry[Krnknn].file[0] == nullptr, tbIsRegistered(Krbknn, 1));
+  });
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "1 1 1 1\n");
+}
+
+}  // namespace
