@@ -55,17 +55,15 @@ bool writeAt(std::FILE* file, long offset, const unsigned char* bytes, std::size
 
 void printBookError(const char* text) { std::fputs(text, stdout); }
 
-}  // namespace
+int weightOf(const BookEntry& entry, int side) { return (side == White ? entry.whiteWeight : entry.blackWeight) + 1; }
 
-// Every write reaches the file at once, so nothing is lost when the process is ended,
-// and a small record read costs no more than its own bytes.
-void unbuffer(std::FILE* file) { std::setvbuf(file, nullptr, _IONBF, 0); }
+int weightSum(const BookNode& node, int side) {
+  int sum = 0;
+  for (int j = 0; j < node.count; ++j) sum += weightOf(node.entries[j], side);
+  return sum;
+}
 
-namespace {
-
-}  // namespace
-
-static int readNodeFrom(std::FILE* file, BookNode& node) {
+int readNodeFrom(std::FILE* file, BookNode& node) {
   unsigned char bytes[BookNodeSize];
   const std::size_t got = std::fread(bytes, 1, BookNodeSize, file);
   if (got == 0) return -1;
@@ -75,6 +73,12 @@ static int readNodeFrom(std::FILE* file, BookNode& node) {
     node.entries[j] = decodeEntry(bytes + 1 + j * BookEntrySize);
   return got == BookNodeSize && count <= BookSlots ? 0 : -1;
 }
+
+}  // namespace
+
+// Every write reaches the file at once, so nothing is lost when the process is ended,
+// and a small record read costs no more than its own bytes.
+void unbuffer(std::FILE* file) { std::setvbuf(file, nullptr, _IONBF, 0); }
 
 int readNodeAt(std::FILE* file, long offset, BookNode& node) {
   if (std::fseek(file, offset, SEEK_SET) != 0) return -1;
@@ -116,16 +120,6 @@ void followMove(Book& book, Move move) {
     if (entry.child >= 0 && readNodeAt(book.file, entry.child, book.node) == 0) book.following = 1;
     return;
   }
-}
-
-static int weightOf(const BookEntry& entry, int side) {
-  return (side == White ? entry.whiteWeight : entry.blackWeight) + 1;
-}
-
-static int weightSum(const BookNode& node, int side) {
-  int sum = 0;
-  for (int j = 0; j < node.count; ++j) sum += weightOf(node.entries[j], side);
-  return sum;
 }
 
 bool pickMove(Book& book, int side, Move& move) {

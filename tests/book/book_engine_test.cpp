@@ -45,6 +45,7 @@ TEST(BookEngine, PlaysAndShowsTheBookMove) {
   e.sendLine("new");
   e.sendLine("book");
   EXPECT_EQ(e.readLine(), "   0       0      0        0 (e2e4 100%)");
+  e.sendLine("white");
   e.sendLine("go");
   EXPECT_EQ(e.readUntil("move "), (std::vector<std::string>{"   0       0      0        0 (e2e4 100%)", "move e2e4"}));
   e.sendLine("book");
@@ -92,6 +93,7 @@ TEST(BookEngine, BuildsAndChecksABook) {
   e.sendLine("mkbook games.pgn");
   EXPECT_EQ(e.readLine(), "Use: mkbook <pgnfile> <bookfile> <depth>");
   e.sendLine("new");
+  e.sendLine("white");
   e.sendLine("go");
   EXPECT_EQ(e.readUntil("move ").back(), "move e2e4");
   e.sendLine("quit");
