@@ -1,0 +1,96 @@
+#include "gen_values.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "egtb/class_table.h"
+#include "egtb/compressed.h"
+
+bool genByteOf(int value, std::int8_t& byte) {
+  if (value == 0) {
+    byte = 0;
+    return true;
+  }
+  int n = genMoves(value);
+  if (value > 0) {
+    if (n < 1 || n > 127) return false;
+    byte = static_cast<std::int8_t>(n == 127 ? -128 : 127 - n);
+    return true;
+  }
+  if (n < 0 || n > 126) return false;
+  byte = static_cast<std::int8_t>(n == 126 ? -127 : n - 126);
+  return true;
+}
+
+int genValueOfByte(std::int8_t byte) {
+  if (byte == 0) return 0;
+  if (byte == 127) return GenUnknown;
+  if (byte == -128) return genWinIn(127);
+  if (byte == -127) return genLossIn(126);
+  if (byte > 0) return genWinIn(127 - byte);
+  return genLossIn(byte + 126);
+}
+
+GenTableStore::GenTableStore() {
+  for (int c = 1; c <= EgtbClassCount; ++c) tbSetClassIndex(materialIndex, EgtbClasses[c]);
+}
+
+bool GenTableStore::has(int classNumber) const {
+  bool symmetric = EgtbClasses[classNumber].flags & EgtbSymmetric;
+  return !table[classNumber][0].empty() && (symmetric || !table[classNumber][1].empty());
+}
+
+std::string genFileName(const std::string& directory, int classNumber, int side) {
+  std::string name = EgtbClasses[classNumber].name;
+  name += side == 0 ? ".nbw" : ".nbb";
+  return directory.empty() ? name : directory + "/" + name;
+}
+
+// The bytes of a compressed file; false when it is missing or broken.
+static bool readCompressed(const std::string& path, std::vector<std::int8_t>& data) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::unique_ptr<TbCompressedFile> context;
+  std::unique_ptr<TbDecoder> decoder;
+  bool ok = tbOpenCompressed(context, file) == 0 && context->blockSize == TbDecodeBlockSize &&
+            tbCreateDecoder(decoder) == 0;
+  std::vector<std::uint8_t> block(TbDecodeBlockSize + TbOutputSlack);
+  data.clear();
+  for (int b = 0; ok && b < context->blockCount; ++b) {
+    ok = tbDecodeBlock(*decoder, *context, file, static_cast<unsigned>(b), block.data()) == 0;
+    int length = tbBlockLength(*context, static_cast<unsigned>(b));
+    if (ok) data.insert(data.end(), block.begin(), block.begin() + length);
+  }
+  std::fclose(file);
+  return ok;
+}
+
+bool GenTableStore::load(const std::string& directory, int classNumber) {
+  int sides = (EgtbClasses[classNumber].flags & EgtbSymmetric) ? 1 : 2;
+  std::vector<std::int8_t> data[2];
+  for (int side = 0; side < sides; ++side) {
+    std::string name = genFileName(directory, classNumber, side);
+    std::uint32_t size = EgtbClasses[classNumber].expectedSize[side];
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file) {
+      data[side].resize(size + 1);
+      size_t got = std::fread(data[side].data(), 1, size + 1, file);
+      std::fclose(file);
+      data[side].resize(got);
+    } else if (!readCompressed(name + ".emd", data[side])) {
+      return false;
+    }
+    if (data[side].size() != size) return false;
+  }
+  for (int side = 0; side < sides; ++side) table[classNumber][side] = std::move(data[side]);
+  return true;
+}
+
+int GenTableStore::probe(const GenBoard& board) const {
+  if (board.men == 2) return 0;
+  GenSlot slot = genSlotOf(board, materialIndex);
+  if (slot.classNumber == 0) return GenUnknown;
+  const std::vector<std::int8_t>& data = table[slot.classNumber][slot.side];
+  if (slot.index >= data.size()) return GenUnknown;
+  return genValueOfByte(data[slot.index]);
+}

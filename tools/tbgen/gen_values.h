@@ -1,0 +1,46 @@
+#pragma once
+// Values of the generator on the tablebases' 16-bit scale (0 draw, 32767 - n
+// mate in n, n - 32766 mated in n) and the one-byte file encoding.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gen_board.h"
+
+constexpr int GenUnknown = 32767;
+constexpr std::int8_t GenImpossibleByte = 127;
+
+constexpr int genWinIn(int n) { return 32767 - n; }
+constexpr int genLossIn(int n) { return n - 32766; }
+constexpr bool genIsWin(int v) { return v > 0 && v != GenUnknown; }
+constexpr bool genIsLoss(int v) { return v < 0; }
+constexpr int genMoves(int v) { return v > 0 ? 32767 - v : v + 32766; }
+
+// The value for the side that moved into a position of value `child`.
+constexpr int genBackUp(int child) {
+  return child == 0 ? 0 : child < 0 ? genWinIn(genMoves(child) + 1) : genLossIn(genMoves(child));
+}
+
+// Byte of a value: win in n as 127 - n (-128 for 127), loss in n as n - 126
+// (-127 for 126), draw 0. Values beyond that range do not fit.
+bool genByteOf(int value, std::int8_t& byte);
+int genValueOfByte(std::int8_t byte);
+
+// Finished tables the generator reads for conversions, by class and table side.
+class GenTableStore {
+ public:
+  virtual ~GenTableStore() = default;
+  std::vector<std::int8_t> table[EgtbClassCount + 1][2];
+  EgtbMaterialIndex materialIndex;
+
+  GenTableStore();
+  bool has(int classNumber) const;
+  // Reads a class's plain files from `directory`; false when one is missing or has the wrong size.
+  bool load(const std::string& directory, int classNumber);
+  // Value of a position for its side to move; bare kings are a draw.
+  // GenUnknown when the table is not there.
+  int probe(const GenBoard& board) const;
+};
+
+std::string genFileName(const std::string& directory, int classNumber, int side);
