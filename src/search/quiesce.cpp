@@ -42,13 +42,13 @@ int buildCaptureList(SearchTree& tree, Move* moves, int* scores, int best, int b
     unsigned lo = moveLow(m);
     int to = moveTo(m) & 63;
     int gain, occupant;
-    unsigned ownWord = attackWord(p, to, own);
+    unsigned moverUnit = 0;
     if (lo < 16) {
       unsigned type = p.slotType[own][lo];
       if (type >= 7) continue;
       gain = unitsOn(p, opp, to);
       occupant = MaterialUnits[type];
-      ownWord -= AttackUnit[type];
+      moverUnit = AttackUnit[type];
     } else if (lo & PromotionFlag) {
       if ((lo >> 5) != Queen) continue;
       gain = 9 + unitsOn(p, opp, to);
@@ -59,7 +59,9 @@ int buildCaptureList(SearchTree& tree, Move* moves, int* scores, int best, int b
     }
     if (balance + 100 * gain <= best - DeltaMargin) continue;
     unsigned enemyWord = attackWord(p, to, opp);
-    int value = (lo < 16 && enemyWord == 0) ? gain : staticExchange(gain, occupant, ownWord, enemyWord);
+    int value = (lo < 16 && enemyWord == 0)
+                    ? gain
+                    : staticExchange(gain, occupant, attackWord(p, to, own) - moverUnit, enemyWord);
     moves[count] = m;
     scores[count] = 100 * value;
     ++count;

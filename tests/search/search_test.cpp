@@ -344,6 +344,31 @@ TEST_F(SearchTest, StopCountsFromIterationFour) {
   EXPECT_TRUE(isPseudoLegal(t.position, t.tree->bestMove));
 }
 
+TEST_F(SearchTest, TwoThirdsOfTheBudgetEndsPlayButNotAnalysis) {
+  const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+  for (int mode : {ModePlay, ModeAnalyze}) {
+    clear(*table);
+    TreeOnPosition t(fen);
+    inOut.mode = mode;
+    prepare(t, 6, 0);
+    iterate(*t.tree);
+    EXPECT_EQ(t.tree->iteration, mode == ModePlay ? 5 : 6);
+  }
+}
+
+TEST_F(SearchTest, AspirationWindowsWidenAroundTheLastScore) {
+  // Starting from 0 a queen up, the first window fails high and is re-centred.
+  TreeOnPosition t("3qk3/8/8/8/8/8/8/3QK2R w - -");
+  prepare(t, 2);
+  iterate(*t.tree);
+  SearchTree& tree = *t.tree;
+  int half = (tree.aspBeta - tree.aspAlpha) / 2;
+  EXPECT_TRUE(half == 99 || half == 166 || half == 266 || half == Infinity) << half;
+  EXPECT_GT(tree.bestScore, tree.aspAlpha);
+  EXPECT_LT(tree.bestScore, tree.aspBeta);
+  EXPECT_GT(tree.bestScore, 300);
+}
+
 TEST_F(SearchTest, QuietCutOffRewardsAndCaptureCutOffDoesNot) {
   {
     TreeOnPosition t("8/8/8/4k3/8/8/4P3/4K3 w - -");
