@@ -106,12 +106,16 @@ int parsePawnMove(const Position& position, const char* text, int length, Move& 
 // Reads a token after skipping separators. Returns its length, 0 at the end
 // of the file, or -1 for a token too long for the buffer or holding a zero
 // byte, which would cut it short; such a token is still read whole.
-int readToken(std::FILE* file, char (&token)[PgnTokenSize]) {
+// `opensComment` tells whether a '{' in it is left unclosed.
+int readToken(std::FILE* file, char (&token)[PgnTokenSize], bool& opensComment) {
   int c = std::getc(file);
   while (c != EOF && isSeparator(c)) c = std::getc(file);
   int length = 0;
   bool unreadable = false;
+  opensComment = false;
   while (c != EOF && !isSeparator(c)) {
+    if (c == '{') opensComment = true;
+    if (c == '}') opensComment = false;
     if (length < PgnTokenSize - 1 && c != '\0')
       token[length++] = static_cast<char>(c);
     else
@@ -120,6 +124,12 @@ int readToken(std::FILE* file, char (&token)[PgnTokenSize]) {
   }
   token[length] = '\0';
   return unreadable ? -1 : length;
+}
+
+// Skips the rest of a comment, so that a '[' inside it is not taken for the next game's tags.
+void skipComment(std::FILE* file) {
+  for (int c = std::getc(file); c != EOF && c != '}'; c = std::getc(file)) {
+  }
 }
 
 struct GameReader {
@@ -139,7 +149,12 @@ int finish(GameReader& reader, int code) {
 // One move of a pair: a result ends the game, a move is played and stored.
 int readPairMove(GameReader& reader) {
   char token[PgnTokenSize];
-  int length = readToken(reader.file, token);
+  bool opensComment = false;
+  int length = readToken(reader.file, token, opensComment);
+  if (opensComment) {
+    skipComment(reader.file);
+    return PgnUnreadable;
+  }
   if (length == 0) return PgnEndOfFile;
   if (length < 0) return PgnUnreadable;
   if (std::strcmp(token, "1-0") == 0) return finish(reader, PgnWhiteWins);
@@ -184,10 +199,14 @@ int readPgnGame(std::FILE* file, Move (&moves)[PgnMaxMoves]) {
   GameReader reader{file, moves, Position{}};
   setFromFen(reader.position, StartFen);
   int c;
+  // After a rejected game the rest of it may hold comments with '[' in them.
+  bool inComment = false;
   do {
     c = std::getc(file);
     if (c == EOF) return PgnEndOfFile;
-  } while (c != '[');
+    if (c == '{') inComment = true;
+    if (c == '}') inComment = false;
+  } while (inComment || c != '[');
   enum class State { Tag, Comment, Free } state = State::Tag;
   for (;;) {
     c = std::getc(file);

@@ -22,7 +22,10 @@ constexpr int PgnKingLeftInCheck = -6;
 // position of its own. On 1, 2 or 3 `moves` holds the game ended by NoMove;
 // otherwise the moves read so far without an end mark. A game longer than
 // PgnMaxMoves - 1 plies, or a token longer than PgnTokenSize - 1 characters,
-// is unreadable (-5); the long token is read whole first.
+// is unreadable (-5); the long token is read whole first. The search for the
+// next game's '[' skips { } comments, and a token that opens a comment makes
+// the game unreadable after its comment is skipped, so that a '[' inside a
+// comment of a rejected game never starts a game.
 int readPgnGame(std::FILE* file, Move (&moves)[PgnMaxMoves]);
 
 // SAN token to move code for the side to move; `position` is not changed.

@@ -28,10 +28,9 @@ const FileCase Files[] = {
     // Comments after Black's moves and NAGs between pairs are read; a comment, NAG, glyph or variation
     // after White's move, a "*" result and a game cut off by the end of the file are not.
     {"commented.pgn", {1, -5, -5, 2, -5, -5, 2, -5}, {33, 0, 0, 6, 0, 0, 4, 0}},
-    // Clock comments after every move: the game is rejected at the first one, and each later call
-    // takes the next '[' inside a comment for a tag; the last one, before the result, reads as a game
-    // without moves. With the comments after Black's moves only, the game reads.
-    {"clock_comments.pgn", {-5, -5, -5, -5, -5, -5, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 7}},
+    // Clock comments after every move reject the game once, and the '[' inside its later comments
+    // starts no game. With the comments after Black's moves only, the game reads.
+    {"clock_comments.pgn", {-5, 1}, {0, 7}},
 };
 
 TEST(PgnFiles, EveryGameGetsItsDocumentedCode) {

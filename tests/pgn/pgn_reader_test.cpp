@@ -67,6 +67,13 @@ const std::vector<ReaderCase>& readerCases() {
       {"comment after the second move", "[E \"\"]\n1. e4 e5 {main line} 2. Nf3 Nc6 {end} 1/2-1/2", {3},
        "e2e4 e7e5 g1f3 b8c6"},
       {"comment between the moves of a pair", "[E \"\"]\n1. e4 {best} e5 2. Nf3 1-0", {-5}, nullptr},
+      // A '[' inside a comment of a rejected game does not start a game of its own.
+      {"bracket in a comment that rejects the game",
+       "[E \"\"]\n1. e4 {see [1] and [2]} e5 1-0\n[E \"\"]\n1. d4 d5 0-1", {-5, 2}, nullptr},
+      {"bracket in a comment after the rejected move",
+       "[E \"\"]\n1. e4 e5 2. exd5 {[%eval 0.3]} 3. Nf3 {[%clk 1]} 1-0\n[E \"\"]\n1. d4 d5 0-1", {-5, 2}, nullptr},
+      {"bracket in a comment after the result", "[E \"\"]\n1. e4 e5 1-0 {Final [x]}\n[E \"\"]\n1. d4 d5 0-1", {1, 2},
+       "e2e4 e7e5"},
       {"three dots after a comment", "[E \"\"]\n1. e4 e5 2. Nf3 {c} 2... Nc6 1-0", {-5}, nullptr},
       {"black move numbered with dots", "[E \"\"]\n1. e4 e5 2. Nf3\n2... Nc6 1-0", {-5}, nullptr},
       {"glyph on a move", "[E \"\"]\n1. e4! e5 1-0", {-5}, nullptr},
