@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include "book/book_build.h"
 #include "book_files.h"
+#include "generated_games.h"
 #include "support/engine_process.h"
 
 namespace {
@@ -102,6 +106,25 @@ TEST(BookEngine, BuildsAndChecksABook) {
   const std::string expected = rawNode({{codeOf("e2e4"), 97, 3, 3}}) +
                                rawNode({{lineCodes({"e2e4", "e7e5"})[1], -1, 3, 0}, {lineCodes({"e2e4", "c7c5"})[1], -1, 0, 3}});
   EXPECT_EQ(readBytes(e.dir + "/built.bin"), expected);
+}
+
+TEST(BookEngine, TerminatedDuringABuildLeavesAWholeBook) {
+  EngineProcess e(Ini.c_str(), {{"games.pgn", generateGames(6000, 30, 11).pgn}});
+  startUp(e);
+  e.sendLine("mkbook games.pgn built.bin 20");
+  EXPECT_EQ(e.readLine(), "Games processed 0 (errors=0)");
+  e.signal(SIGTERM);
+  EXPECT_EQ(e.wait(), 128 + SIGTERM);
+  EXPECT_EQ(e.readAll().find("Games processed 6000"), std::string::npos) << "the build ended before the signal";
+  // Whatever was built by then is a tree of whole records that checks clean.
+  const std::string bytes = readBytes(e.dir + "/built.bin");
+  EXPECT_EQ(bytes.size() % 97, 0u);
+  Book b;
+  ASSERT_EQ(open(b, (e.dir + "/built.bin").c_str()), 0);
+  ::testing::internal::CaptureStdout();
+  checkBook(b);
+  const std::string check = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(check.rfind("\nerrors=0 of lines="), std::string::npos) << check.substr(check.size() > 200 ? check.size() - 200 : 0);
 }
 
 }  // namespace
