@@ -41,10 +41,10 @@ int parseCastling(const Position& position, const char* text, Move& move) {
     Move code = NoMove;
     if (std::strcmp(text, Short[k]) == 0) code = CastleShort;
     if (std::strcmp(text, Long[k]) == 0) code = CastleLong;
-    if (code != NoMove) {
-      move = code;
-      return isPseudoLegal(position, code) ? 0 : 1;
-    }
+    if (code == NoMove) continue;
+    if (!isPseudoLegal(position, code)) return 1;
+    move = code;
+    return 0;
   }
   return -2;  // not a castling text
 }
