@@ -60,6 +60,7 @@ void rewind(Book& book);
 int readNode(Book& book);
 // Reads the record at `offset` of `file` into `node`, with readNode's answers.
 int readNodeAt(std::FILE* file, long offset, BookNode& node);
+// Book files are unbuffered: each write is in the file when it returns.
 void unbuffer(std::FILE* file);
 void followMove(Book& book, Move move);
 bool pickMove(Book& book, int side, Move& move);
@@ -72,9 +73,9 @@ std::int32_t appendNode(Book& book);
 void seedRandom(Book& book, std::uint64_t seed);
 std::uint32_t nextRandom(Book& book);
 
-// Brackets a change of the book file. When the outermost guard ends it flushes
-// the file and, if a termination was deferred meanwhile, ends the process by
-// SIGTERM with the default action.
+// Brackets a change of the book file. When the outermost guard ends and a
+// termination was deferred meanwhile, it ends the process by SIGTERM with the
+// default action.
 class BookWriteGuard {
  public:
   explicit BookWriteGuard(Book& book);
