@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr unsigned NoWord = ~0u;
+
 int unitsOnSquare(const Position& p, int colour, int square) {
   if (!(p.pieceBB[colour][0] & SquareBit[square])) return 0;
   unsigned slot = p.slotAt[square];
@@ -42,15 +44,18 @@ int captureScore(const Position& p, Move move) {
   return staticExchange(1, 1, attackWord(p, to, own), enemy);
 }
 
-int quietScore(const SearchTree& tree, const Position& p, Move move) {
+// fromWords caches the opponent's attack word on each slot's square: all
+// quiet moves of one piece share it.
+int quietScore(const SearchTree& tree, const Position& p, Move move, unsigned* fromWords) {
   int own = static_cast<int>(p.side & 1), opp = own ^ 1;
+  unsigned slot = moveLow(move) & 15;
   unsigned type = moverType(p, own, move);
-  int from = static_cast<int>(p.slotSquare[own][moveLow(move) & 15] & 63);
   int to = moveTo(move) & 63;
   int score = tree.history[own][type][to];
   if (givesCheck(p, move)) score += 0x140000;
   int stake = MaterialUnits[type] * 32768;
-  if (attackWord(p, from, opp) > AttackUnit[type]) score += stake;
+  if (fromWords[slot] == NoWord) fromWords[slot] = attackWord(p, static_cast<int>(p.slotSquare[own][slot] & 63), opp);
+  if (fromWords[slot] > AttackUnit[type]) score += stake;
   if (attackWord(p, to, opp) > AttackUnit[type]) score -= stake;
   return score;
 }
@@ -89,11 +94,13 @@ void placeQuiets(SearchTree& tree, MovePicker& mp) {
   int n = mp.checkType ? generateQuietEvasions(p, tree.generated, mp.checkType) : generateQuiets(p, tree.generated);
   mp.quietBegin = mp.losingEnd;
   mp.quietEnd = mp.quietBegin;
+  unsigned fromWords[16];
+  std::fill(fromWords, fromWords + 16, NoWord);
   for (int i = 0; i < n; ++i) {
     Move m = tree.generated[i];
     if (std::find(mp.moves, mp.moves + PickerReserved, m) != mp.moves + PickerReserved) continue;
     mp.moves[mp.quietEnd] = m;
-    mp.scores[mp.quietEnd] = quietScore(tree, p, m);
+    mp.scores[mp.quietEnd] = quietScore(tree, p, m, fromWords);
     ++mp.quietEnd;
   }
 }
