@@ -281,6 +281,49 @@ TEST_F(SearchTest, NullMoveOnlyWhereAllowed) {
   }
 }
 
+TEST_F(SearchTest, ExtensionsRaiseTheStoredDepth) {
+  // The node stores its result with its depth after extensions.
+  constexpr Move BlackPawnToD4 = 27 << 8 | 11;
+  const PlyRecord quiet{0, NoMove, 0};
+  const PlyRecord pawnToD4{MovePawn, BlackPawnToD4, 0};
+  const PlyRecord takesMinor{MoveCaptured, NoMove, 3};
+  const PlyRecord takesPawn{MoveCaptured, NoMove, 1};
+  struct Case {
+    const char* name;
+    const char* fen;
+    int ply;
+    PlyRecord before[3];  // plies ply-3 .. ply-1 (the last is the previous move)
+    int flags;
+    int alpha;
+    bool extended;
+  };
+  const char* rookUp = "4k3/8/8/8/8/8/8/R3K3 w - -";
+  const Case cases[] = {
+      {"check", "4k3/8/8/8/8/8/8/r3K3 w - -", 3, {quiet, quiet, quiet}, 0, -Infinity, true},
+      {"check beyond ply 31", "4k3/8/8/8/8/8/8/r3K3 w - -", 32, {quiet, quiet, quiet}, 0, -Infinity, false},
+      {"passed pawn", "4k3/8/8/8/3p4/8/5P2/R3K3 w - -", 3, {quiet, quiet, pawnToD4}, Extend, -Infinity, true},
+      {"passed pawn without Extend", "4k3/8/8/8/3p4/8/5P2/R3K3 w - -", 3, {quiet, quiet, pawnToD4}, 0, -Infinity,
+       false},
+      {"pawn blocked ahead", "4k3/8/8/8/3p4/8/2P5/R3K3 w - -", 3, {quiet, quiet, pawnToD4}, Extend, -Infinity, false},
+      {"eleven units", "4k3/8/8/8/3p4/8/8/RBN1K3 w - -", 3, {quiet, quiet, pawnToD4}, Extend, -Infinity, false},
+      {"recapture", rookUp, 3, {quiet, takesMinor, takesMinor}, Extend, 450, true},
+      {"recapture far from alpha", rookUp, 3, {quiet, takesMinor, takesMinor}, Extend, 250, false},
+      {"pawn takes pawn back", rookUp, 3, {quiet, takesPawn, takesPawn}, Extend, 450, false},
+      {"third capture in a row", rookUp, 3, {takesMinor, takesMinor, takesMinor}, Extend, 450, false},
+  };
+  for (const Case& c : cases) {
+    clear(*table);
+    TreeOnPosition t(c.fen);
+    prepare(t, 3);
+    for (int i = 0; i < 3; ++i) t.tree->plies[c.ply - 3 + i] = c.before[i];
+    Move line[MaxPly];
+    search(*t.tree, 1, 1, c.alpha, c.alpha + 2000, c.flags, 0, c.ply, line);
+    TransEntry* e = probe(*table, t.position.code, 0);
+    ASSERT_NE(e, nullptr) << c.name;
+    EXPECT_EQ(entryDepth(*e), c.extended ? 2 : 1) << c.name;
+  }
+}
+
 TEST_F(SearchTest, PliesStayInsideTheTables) {
   // Deep remaining depth near the last ply: the node must turn into a leaf.
   TreeOnPosition t("4k3/8/8/8/8/8/8/Q3K2R w - -");
