@@ -229,9 +229,11 @@ void dispatchCommand(Game& game, char* line) {
   } else if (startsWith(line, "mkbook")) {
     char pgn[256], bookFile[256];
     int depth = 0;
-    if (std::sscanf(line, "mkbook %255s %255s %d", pgn, bookFile, &depth) == 3)
+    if (std::sscanf(line, "mkbook %255s %255s %d", pgn, bookFile, &depth) == 3) {
       makeBook(book, pgn, bookFile, depth);
-    else
+      // The build leaves the book at its root, which is only this game's node before its first move.
+      if (game.plyCount != 0 || !game.fromInitialPosition) book.following = 0;
+    } else
       std::printf("Use: mkbook <pgnfile> <bookfile> <depth>\n");
   } else if (startsWith(line, "chkbook")) {
     checkBook(book);

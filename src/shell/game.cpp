@@ -129,6 +129,8 @@ int applyUserMove(Game& game, const char* text) {
 
 void undoMove(Game& game) {
   if (game.plyCount == 0) return;
+  // The book node belongs to the position before the undo and cannot be walked back.
+  book.following = 0;
   popKey(game.keyHistory);
   if (game.fiftyCount > 0) --game.fiftyCount;
   --game.plyCount;

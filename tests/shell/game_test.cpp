@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "board/move.h"
+#include "book/book.h"
 #include "shell/dispatcher.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
@@ -58,6 +59,13 @@ TEST_F(GameTest, CaptureEmptiesTheKeyHistory) {
   undoMove(*game);
   EXPECT_EQ(game->keyHistory.count, 0);
   EXPECT_EQ(game->plyCount, 0);
+}
+
+TEST_F(GameTest, UndoLeavesTheBook) {
+  EXPECT_EQ(play("e2e4"), GameOn);
+  book.following = 1;  // as if the book still knew the position after e2e4
+  undoMove(*game);
+  EXPECT_EQ(book.following, 0);
 }
 
 TEST_F(GameTest, ResignationNeedsALongBadRun) {
