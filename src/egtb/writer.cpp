@@ -201,12 +201,24 @@ void chooseDistances(const std::uint8_t* data, std::size_t size, std::uint32_t b
 void parseBlock(const std::uint8_t* block, std::uint32_t len, const std::int32_t (&distances)[TbDistanceCount],
                 std::vector<Token>& tokens) {
   tokens.clear();
+  // The first MinMatch bytes at `at`, read as one word where the block allows.
+  auto prefix = [&](std::uint32_t at) {
+    if (at + 4 <= len) {
+      std::uint32_t word;
+      std::memcpy(&word, block + at, 4);
+      return word & 0xFFFFFF;
+    }
+    return std::uint32_t{block[at]} | std::uint32_t{block[at + 1]} << 8 | std::uint32_t{block[at + 2]} << 16;
+  };
+  static_assert(MinMatch == 3);
   for (std::uint32_t i = 0; i < len;) {
     std::uint32_t best = 0;
     int bestSlot = 0;
-    for (int slot = 0; slot < TbDistanceCount; ++slot) {
+    // Only matches of MinMatch bytes count: test those first.
+    const std::uint32_t here = i + MinMatch <= len ? prefix(i) : 0;
+    for (int slot = 0; slot < TbDistanceCount && i + MinMatch <= len; ++slot) {
       std::uint32_t d = static_cast<std::uint32_t>(distances[slot]);
-      if (d == 0 || d > i) continue;
+      if (d == 0 || d > i || prefix(i - d) != here) continue;
       std::uint32_t n = matchLength(block, i, d, len);
       if (n > best) best = n, bestSlot = slot;
     }
@@ -333,54 +345,72 @@ bool tbWriteCompressed(const std::uint8_t* data, std::size_t size, std::vector<s
 
   std::int32_t distances[TbDistanceCount];
   chooseDistances(data, size, blockSize, distances);
-  std::vector<std::vector<Token>> tokens(blockCount);
   auto blockLength = [&](std::size_t b) {
     return static_cast<std::uint32_t>(std::min<std::size_t>(blockSize, size - b * blockSize));
   };
-  for (std::size_t b = 0; b < blockCount; ++b) parseBlock(data + b * blockSize, blockLength(b), distances, tokens[b]);
+  // Blocks are parsed again in each pass rather than kept, so memory stays
+  // near the size of the table and the file.
+  std::vector<Token> tokens;
+  auto parse = [&](std::size_t b) { parseBlock(data + b * blockSize, blockLength(b), distances, tokens); };
+  auto count = [&](std::vector<std::uint64_t>& freq) {
+    for (const Token& t : tokens) ++freq[t.symbol];
+  };
+  auto pays = [&](const Encoder& encoder, std::size_t b) {
+    return std::max<std::uint64_t>(1, (tokenBits(encoder, tokens) + 7) / 8) < blockLength(b);
+  };
 
   // Blocks that do not pay are stored and leave the code, which is then
   // refitted to the rest; a block stored once stays stored, since the
   // refitted code may lack its symbols.
+  std::vector<std::uint64_t> freq(TbSymbols, 0);
+  for (std::size_t b = 0; b < blockCount; ++b) parse(b), count(freq);
   std::vector<bool> stored(blockCount, false);
-  std::vector<std::uint32_t> lengths;
-  for (int pass = 0; pass < 2; ++pass) {
-    std::vector<std::uint64_t> freq(TbSymbols, 0);
-    for (std::size_t b = 0; b < blockCount; ++b)
-      if (!stored[b])
-        for (const Token& t : tokens[b]) ++freq[t.symbol];
-    lengths = codeLengths(freq, MaxCodeLength);
-    Encoder encoder(lengths);
-    for (std::size_t b = 0; b < blockCount; ++b)
-      if (!stored[b]) stored[b] = std::max<std::uint64_t>(1, (tokenBits(encoder, tokens[b]) + 7) / 8) >= blockLength(b);
+  {
+    Encoder first(codeLengths(freq, MaxCodeLength));
+    std::fill(freq.begin(), freq.end(), 0);
+    for (std::size_t b = 0; b < blockCount; ++b) {
+      parse(b);
+      stored[b] = !pays(first, b);
+      if (!stored[b]) count(freq);
+    }
   }
+  const std::vector<std::uint32_t> lengths = codeLengths(freq, MaxCodeLength);
   Encoder encoder(lengths);
-  std::vector<std::vector<std::uint8_t>> packed(blockCount);
+  std::vector<std::uint8_t> body;
+  std::vector<std::uint32_t> packedLengths(blockCount);
   for (std::size_t b = 0; b < blockCount; ++b) {
     const std::uint8_t* block = data + b * blockSize;
+    const std::size_t start = body.size();
     if (!stored[b]) {
-      BitWriter w(packed[b]);
-      for (const Token& t : tokens[b]) {
+      parse(b);
+      stored[b] = !pays(encoder, b);
+    }
+    if (stored[b]) {
+      body.insert(body.end(), block, block + blockLength(b));
+    } else {
+      BitWriter w(body);
+      for (const Token& t : tokens) {
         encoder.put(w, t.symbol);
         w.put(t.extra, t.extraBits);
       }
       w.align();
-      if (packed[b].empty()) packed[b].push_back(0);
+      if (body.size() == start) body.push_back(0);
     }
-    if (stored[b] || packed[b].size() >= blockLength(b)) packed[b].assign(block, block + blockLength(b));
+    packedLengths[b] = static_cast<std::uint32_t>(body.size() - start);
   }
 
   TbHeaderFields fields;
   fields.blockSizeLog = blockSizeLog;
-  for (const auto& p : packed) fields.packedLengths.push_back(static_cast<std::uint32_t>(p.size()));
+  fields.packedLengths = std::move(packedLengths);
   fields.lastBlockLength = blockLength(blockCount - 1);
   std::copy(distances, distances + TbDistanceCount, fields.distances);
   fields.codeLengths = lengths;
   if (!tbWriteHeader(fields, out)) return false;
-  std::uint64_t total = out.size();
-  for (const auto& p : packed) total += p.size();
-  if (total > 0x7FFFFFFF) return false;
-  for (const auto& p : packed) out.insert(out.end(), p.begin(), p.end());
+  if (out.size() + body.size() > 0x7FFFFFFF) {
+    out.clear();
+    return false;
+  }
+  out.insert(out.end(), body.begin(), body.end());
   return true;
 }
 
