@@ -100,14 +100,17 @@ int rootSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
     undo.move = move;
     unsigned result = makeMove(p, undo);
     tree.plies[0].moveFlags = result | checkBit;
-    if (inCheck(p, own)) {
+    unsigned capturedType = undo.capturedType & 31;
+    // A set-up position may leave the king of the side not to move in check;
+    // taking it is no move, and every deeper node starts from a legal position.
+    bool takesKing = (result & MoveCaptured) && capturedType == King;
+    if (takesKing || inCheck(p, own)) {
       ++illegal;
       unmakeMove(p, undo);
       continue;
     }
     onlyMove = move;
     tree.plies[0].move = move;
-    unsigned capturedType = undo.capturedType & 31;
     tree.plies[0].captured = (result & MoveCaptured) && capturedType < 7 ? MaterialUnits[capturedType] : 0;
     int childFifty = (result & (MoveCaptured | MovePawn)) ? 0 : fifty + 1;
 

@@ -167,6 +167,17 @@ TEST_F(SearchTest, NoLegalMoveAtTheRoot) {
   }
 }
 
+TEST_F(SearchTest, KingLeftInCheckBySetUpIsNotCaptured) {
+  // Black is to move in neither position, yet its king stands attacked.
+  for (const char* fen : {"7k/8/8/8/8/8/8/Q3K3 w - -", "7k/6P1/8/8/8/8/8/4K3 w - -"}) {
+    TreeOnPosition t(fen);
+    prepare(t, 4);
+    iterate(*t.tree);
+    EXPECT_TRUE(isPseudoLegal(t.position, t.tree->bestMove)) << fen;
+    EXPECT_NE(moveTo(t.tree->bestMove), 63) << fen;
+  }
+}
+
 TEST_F(SearchTest, MateAndStalemateInsideTheTree) {
   // White to move mates at once: the mated child at ply 1 scores 1 - 99999.
   TreeOnPosition t("6k1/5ppp/8/8/8/8/8/3QK2R w - -");
