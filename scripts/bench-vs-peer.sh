@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times perft in Vendrake and in Debian's stockfish in the same run and prints the ratio;
-# with MATCH_GAMES set, also plays a headless xboard match against fairymax.
+# with MATCH_GAMES set, also plays a headless xboard match against fairymax (GAMES_PGN=FILE keeps the games).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ENGINE=${ENGINE:-$PWD/build/vendrake}
@@ -21,7 +21,7 @@ for depth in 5 6; do
   t0=$(ms)
   v=$(cd "$work" && printf 'perft %d\nquit\n' "$depth" | "$ENGINE" | sed -n 's/.*nodes=\([0-9]*\).*/\1/p')
   t1=$(ms)
-  s=$(printf 'position startpos\ngo perft %d\n' "$depth" | (cat; sleep 60) | timeout 120 "$STOCKFISH" 2>/dev/null |
+  s=$(printf 'position startpos\ngo perft %d\nquit\n' "$depth" | timeout 300 "$STOCKFISH" 2>/dev/null |
       sed -n 's/^Nodes searched: //p' | head -1) || true
   t2=$(ms)
   vt=$((t1 - t0)); st=$((t2 - t1))
@@ -29,7 +29,7 @@ for depth in 5 6; do
 done
 
 if [ -n "${MATCH_GAMES:-}" ]; then
-  if ! need fairymax || ! command -v xboard >/dev/null; then
+  if ! need fairymax || ! need xboard; then
     apt-get install -y -qq fairymax xboard xvfb >/dev/null
   fi
   # fairymax crashes on commands it does not know and dies of xboard's SIGINT: filter and shield it.
@@ -41,9 +41,10 @@ WRAP
   chmod +x "$work/fairymax.sh"
   mkdir -p "$work/home" "$work/run"
   printf 'HASH_SIZE 32\n' > "$work/run/vendrake.ini"
-  HOME="$work/home" timeout $((MATCH_GAMES * 120 + 60)) xvfb-run -a xboard -noGUI -mg "$MATCH_GAMES" -mps 40 -tc 0:20 \
+  HOME="$work/home" timeout $((MATCH_GAMES * 120 + 60)) xvfb-run -a "$(command -v xboard || echo /usr/games/xboard)" -noGUI -mg "$MATCH_GAMES" -mps 40 -tc 0:20 \
     -fcp "$ENGINE" -fd "$work/run" -scp "$work/fairymax.sh" -sd "$work" -xponder -autoflag -xexit \
     -saveSettingsOnExit false -soundProgram true -sgf "$work/games.pgn" 2>&1 | grep -i "score" || true
+  [ -n "${GAMES_PGN:-}" ] && cp "$work/games.pgn" "$GAMES_PGN"
   grep -c '^\[Result' "$work/games.pgn" 2>/dev/null | sed 's/^/games written: /' || true
   grep '^\[Result' "$work/games.pgn" 2>/dev/null | sort | uniq -c || true
 fi
