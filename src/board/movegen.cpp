@@ -63,6 +63,37 @@ constexpr Direction RookDirs[4] = {W, E, S, N};
 constexpr Direction BishopCaptureDirs[4] = {SE, NW, SW, NE};
 constexpr Direction BishopQuietDirs[4] = {NW, SE, NE, SW};
 
+// Knight or king moves from `from` onto `targets`, in the order of `steps`.
+template <std::size_t N>
+void leaperMoves(int from, unsigned slot, const int (&steps)[N], Bitboard attacks, Bitboard targets, Move* list,
+                 int& n) {
+  for (int step : steps) {
+    int to = from + step;
+    if (to >= 0 && to < 64 && (attacks & targets & SquareBit[to])) list[n++] = makeCode(to, slot);
+  }
+}
+
+// Knights, bishops, rooks and queens: slots 1..7, or 1..15 when extra pieces live among the pawn slots.
+void pieceMoves(const Position& p, const Sides& sd, bool captures, Move* list, int& n) {
+  const int c = sd.c;
+  const int lastSlot = extraPieces(p, c) ? 15 : 7;
+  for (int s = 1; s <= lastSlot; ++s) {
+    if (!slotLive(p, c, s)) continue;
+    const unsigned t = p.slotType[c][s];
+    const int q = static_cast<int>(p.slotSquare[c][s]);
+    const unsigned slot = static_cast<unsigned>(s);
+    if (t == Knight) leaperMoves(q, slot, KnightSteps, KnightAttacks[q], captures ? sd.enemy : ~sd.all, list, n);
+    if (t == Rook || t == Queen) {
+      if (captures) slidingCaptures(sd, q, slot, RookDirs, list, n);
+      else slidingQuiets(sd, q, slot, RookDirs, list, n);
+    }
+    if (t == Bishop || t == Queen) {
+      if (captures) slidingCaptures(sd, q, slot, BishopCaptureDirs, list, n);
+      else slidingQuiets(sd, q, slot, BishopQuietDirs, list, n);
+    }
+  }
+}
+
 bool canCastle(const Position& p, int c, bool shortSide) {
   constexpr unsigned Rights[2][2] = {{WhiteShort, WhiteLong}, {BlackShort, BlackLong}};
   const Bitboard paths[2][2] = {{WhiteShortPath, WhiteLongPath}, {BlackShortPath, BlackLongPath}};
@@ -121,27 +152,11 @@ int generateCaptures(const Position& p, Move* list) {
       if (fileOf(q) > 0 && e == q - 1) list[n++] = makeCode(e + forward, s | EnPassantFlag);
     }
   }
-  const int k = static_cast<int>(p.slotSquare[c][0]);
-  if (slotLive(p, c, 0))
-    for (int step : KingSteps) {
-      int to = k + step;
-      if (to >= 0 && to < 64 && (KingAttacks[k] & SquareBit[to] & sd.enemy)) list[n++] = makeCode(to, 0);
-    }
-  const int lastSlot = extraPieces(p, c) ? 15 : 7;
-  for (int s = 1; s <= lastSlot; ++s) {
-    if (!slotLive(p, c, s)) continue;
-    const unsigned t = p.slotType[c][s];
-    const int q = static_cast<int>(p.slotSquare[c][s]);
-    const unsigned slot = static_cast<unsigned>(s);
-    if (t == Knight) {
-      for (int step : KnightSteps) {
-        int to = q + step;
-        if (to >= 0 && to < 64 && (KnightAttacks[q] & SquareBit[to] & sd.enemy)) list[n++] = makeCode(to, slot);
-      }
-    }
-    if (t == Rook || t == Queen) slidingCaptures(sd, q, slot, RookDirs, list, n);
-    if (t == Bishop || t == Queen) slidingCaptures(sd, q, slot, BishopCaptureDirs, list, n);
+  if (slotLive(p, c, 0)) {
+    const int k = static_cast<int>(p.slotSquare[c][0]);
+    leaperMoves(k, 0, KingSteps, KingAttacks[k], sd.enemy, list, n);
   }
+  pieceMoves(p, sd, true, list, n);
   return n;
 }
 
@@ -165,29 +180,10 @@ int generateQuiets(const Position& p, Move* list) {
     if (canCastle(p, c, true)) list[n++] = CastleShort;
     if (canCastle(p, c, false)) list[n++] = CastleLong;
   }
-  const int lastSlot = extraPieces(p, c) ? 15 : 7;
-  for (int s = 1; s <= lastSlot; ++s) {
-    if (!slotLive(p, c, s)) continue;
-    const unsigned t = p.slotType[c][s];
-    const int q = static_cast<int>(p.slotSquare[c][s]);
-    const unsigned slot = static_cast<unsigned>(s);
-    if (t == Knight) {
-      for (int step : KnightSteps) {
-        int to = q + step;
-        if (to >= 0 && to < 64 && (KnightAttacks[q] & SquareBit[to]) && !(sd.all & SquareBit[to]))
-          list[n++] = makeCode(to, slot);
-      }
-    }
-    if (t == Rook || t == Queen) slidingQuiets(sd, q, slot, RookDirs, list, n);
-    if (t == Bishop || t == Queen) slidingQuiets(sd, q, slot, BishopQuietDirs, list, n);
-  }
+  pieceMoves(p, sd, false, list, n);
   if (slotLive(p, c, 0)) {
     const int k = static_cast<int>(p.slotSquare[c][0]);
-    for (int step : KingSteps) {
-      int to = k + step;
-      if (to >= 0 && to < 64 && (KingAttacks[k] & SquareBit[to]) && !(sd.all & SquareBit[to]))
-        list[n++] = makeCode(to, 0);
-    }
+    leaperMoves(k, 0, KingSteps, KingAttacks[k], ~sd.all, list, n);
   }
   return n;
 }
@@ -217,6 +213,23 @@ int generateQuietEvasions(const Position& p, Move* list, int code) {
   Move all[MaxMoves];
   int count = generateQuiets(p, all);
   return filterEvasions(p, all, count, list, code, false);
+}
+
+bool keepsKingSafe(Position& p, Move move) {
+  UndoRecord r;
+  r.move = move;
+  makeMove(p, r);
+  const bool safe = inCheck(p, static_cast<int>(p.side) ^ 1) == 0;
+  unmakeMove(p, r);
+  return safe;
+}
+
+Move firstLegalMove(Position& p) {
+  Move list[MaxMoves];
+  const int n = generateMoves(p, list, inCheck(p, static_cast<int>(p.side)));
+  for (int i = 0; i < n; ++i)
+    if (keepsKingSafe(p, list[i])) return list[i];
+  return NoMove;
 }
 
 int generateMoves(const Position& p, Move* list, int code) {

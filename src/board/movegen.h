@@ -16,6 +16,10 @@ int generateMoves(const Position& position, Move* list, int code);
 // Target set of the evasion filter for check kind `code`.
 Bitboard evasionTargets(const Position& position, int code);
 int isPseudoLegal(const Position& position, Move move);
+// Makes and takes back a pseudo-legal move: true when it does not leave the mover's king attacked.
+bool keepsKingSafe(Position& position, Move move);
+// The first legal move in generation order, or NoMove.
+Move firstLegalMove(Position& position);
 
 // Counts the leaves of the legal move tree to `depth`, using the tree's node counter.
 void perft(SearchTree& searchTree, Position& position, int depth);

@@ -54,20 +54,7 @@ int newGame(Game& game, const char* fen) {
   return 0;
 }
 
-bool hasNoLegalMove(Game& game) {
-  Position& p = game.position;
-  Move list[MaxMoves];
-  int n = generateMoves(p, list, inCheck(p, static_cast<int>(p.side)));
-  for (int i = 0; i < n; ++i) {
-    UndoRecord r;
-    r.move = list[i];
-    makeMove(p, r);
-    bool safe = inCheck(p, static_cast<int>(p.side) ^ 1) == 0;
-    unmakeMove(p, r);
-    if (safe) return false;
-  }
-  return true;
-}
+bool hasNoLegalMove(Game& game) { return firstLegalMove(game.position) == NoMove; }
 
 bool shouldResign(const Game& game) {
   const int p = game.plyCount;

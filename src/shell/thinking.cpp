@@ -21,15 +21,7 @@ int allocateTime(const Game& game, int timeMs) {
 
 namespace {
 
-bool legalMove(Position& p, Move move) {
-  if (!isPseudoLegal(p, move)) return false;
-  UndoRecord r;
-  r.move = move;
-  makeMove(p, r);
-  bool legal = inCheck(p, static_cast<int>(p.side) ^ 1) == 0;
-  unmakeMove(p, r);
-  return legal;
-}
+bool legalMove(Position& p, Move move) { return isPseudoLegal(p, move) && keepsKingSafe(p, move); }
 
 // A book move, checked against the position: a damaged book file must not play nonsense.
 bool bookMove(Game& game, Move& move) {
@@ -95,15 +87,6 @@ void ponder(Game& game) {
   unmakeMove(p, t.ponderMove);
 }
 
-// The first legal move, for a search that ran no iteration (a depth limit of 1).
-Move firstLegalMove(Position& p) {
-  Move list[MaxMoves];
-  int n = generateMoves(p, list, inCheck(p, static_cast<int>(p.side)));
-  for (int i = 0; i < n; ++i)
-    if (legalMove(p, list[i])) return list[i];
-  return NoMove;
-}
-
 }  // namespace
 
 void think(Game& game, Move& move, int budgetMs, int depthLimit) {
@@ -119,6 +102,7 @@ void think(Game& game, Move& move, int budgetMs, int depthLimit) {
   SearchTree& t = game.searcher;
   game.scoreHistory[game.plyCount + 1] = game.scoreHistory[game.plyCount] = t.bestScore;
   move = t.bestMove;
+  // A search that ran no iteration (a depth limit of 1) has no move of its own.
   if (moveLow(move) == 0xFF || !legalMove(game.position, move)) {
     Move fallback = firstLegalMove(game.position);
     if (fallback != NoMove) move = fallback;
