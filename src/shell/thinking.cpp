@@ -51,6 +51,7 @@ void prepareSearch(Game& game, int budgetMs, int depthLimit) {
 
 template <typename Body>
 void startThread(Game& game, Body body) {
+  if (game.searchThread.joinable()) stopSearch(game);  // one search thread at a time
   {
     std::lock_guard<std::mutex> lock(game.searchMutex);
     game.searchDone = false;
