@@ -11,13 +11,33 @@ static constexpr int leavesBelow(int levels, int budget) {
 }
 static_assert(leavesBelow(10, 4) == EgtbMaterialLeaves);
 
+// LeafSkip[level][budget][c]: leaves of the siblings before child c of a node
+// at `level` with `budget` men left.
+struct LeafSkipTable {
+  int skip[10][5][5];
+};
+static constexpr LeafSkipTable buildLeafSkip() {
+  LeafSkipTable t{};
+  for (int level = 0; level < 10; ++level) {
+    for (int budget = 0; budget <= 4; ++budget) {
+      int sum = 0;
+      for (int c = 0; c <= budget; ++c) {
+        t.skip[level][budget][c] = sum;
+        sum += leavesBelow(9 - level, budget - c);
+      }
+    }
+  }
+  return t;
+}
+static constexpr LeafSkipTable LeafSkip = buildLeafSkip();
+
 // Leaf position of ten counts, -1 when a count exceeds what its node allows.
 static int leafOf(const int counts[10]) {
   int position = 0, budget = 4;
   for (int level = 0; level < 10; ++level) {
     int c = counts[level];
     if (c < 0 || c > budget) return -1;
-    for (int smaller = 0; smaller < c; ++smaller) position += leavesBelow(9 - level, budget - smaller);
+    position += LeafSkip.skip[level][budget][c];
     budget -= c;
   }
   return position;

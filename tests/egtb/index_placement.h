@@ -90,11 +90,13 @@ inline std::uint64_t placementCode(const std::vector<PlacementMan>& men, const i
     size_t j = i;
     int group[3];
     int n = 0;
-    while (j < men.size() && men[j].colour == men[i].colour && men[j].type == men[i].type) {
+    while (j < men.size() && n < 3 && men[j].colour == men[i].colour && men[j].type == men[i].type) {
       group[n++] = placementTransform(squares[j], symmetry);
       ++j;
     }
-    std::sort(group, group + n);
+    for (int a = 1; a < n; ++a) {
+      for (int b = a; b > 0 && group[b] < group[b - 1]; --b) std::swap(group[b], group[b - 1]);
+    }
     for (int k = 0; k < n; ++k) code = code * 64 + static_cast<std::uint64_t>(group[k]);
     i = j;
   }

@@ -78,7 +78,7 @@ static bool enumerate(int classNumber, const GenTableStore& store, std::vector<s
   // Squares man by man; like men in ascending order.
   auto place = [&](auto& self, int man) -> void {
     if (!ok) return;
-    if (man == board.men) {
+    if (man >= board.men || man >= GenMaxMen) {
       visit(board);
       return;
     }
@@ -137,9 +137,14 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store) {
   int flipped = flippedClass(classNumber, store);
   GenBoard men = genBoardOfClass(classNumber);
 
-  std::vector<std::int16_t> value[2], conversion[2];
+  // Per number: the value, the best conversion as a byte (127: none), and the
+  // count of open successors inside the class (NotCanonical for a number
+  // whose position another number stands for).
+  constexpr std::uint8_t NotCanonical = 255;
+  constexpr std::int8_t NoConversion = GenImpossibleByte;
+  std::vector<std::int16_t> value[2];
+  std::vector<std::int8_t> conversion[2];
   std::vector<std::uint8_t> count[2];
-  std::vector<std::uint8_t> canonical[2];
   std::vector<std::vector<std::uint64_t>> bucket(260);
   auto schedule = [&](int level, std::uint64_t key) {
     if (level >= static_cast<int>(bucket.size())) bucket.resize(level + 1);
@@ -153,15 +158,16 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store) {
   for (int t = 0; t < 2; ++t) {
     size_t size = rep[t].size();
     value[t].assign(size, Unresolved);
-    conversion[t].assign(size, Unresolved);
+    conversion[t].assign(size, NoConversion);
     count[t].assign(size, 0);
-    canonical[t].assign(size, 0);
     for (size_t i = 0; i < size; ++i) {
       if (rep[t][i] == NoRep) continue;
       GenBoard b = boardOfRep(men, rep[t][i], t ^ flipped);
       GenSlot canon = genCanonicalSlotOf(b, store.materialIndex, false);
-      if (keyOf(canon) != ((std::uint64_t(t) << 32) | i)) continue;
-      canonical[t][i] = 1;
+      if (keyOf(canon) != ((std::uint64_t(t) << 32) | i)) {
+        count[t][i] = NotCanonical;
+        continue;
+      }
       int n = genChildren(b, children);
       std::uint64_t key = keyOf(canon);
       if (n == 0) {
@@ -190,7 +196,10 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store) {
       }
       std::sort(keys, keys + inside);
       count[t][i] = static_cast<std::uint8_t>(std::unique(keys, keys + inside) - keys);
-      conversion[t][i] = static_cast<std::int16_t>(best);
+      if (best != Unresolved && !genByteOf(best, conversion[t][i])) {
+        result.error = std::string(row.name) + ": a distance beyond one byte";
+        return result;
+      }
       if (best != Unresolved && genIsWin(best)) {
         schedule(levelOf(best), key);
       } else if (count[t][i] == 0) {
@@ -236,11 +245,11 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store) {
       for (int p = 0; p < distinct; ++p) {
         int pt = static_cast<int>(keys[p] >> 32);
         std::uint32_t pi = static_cast<std::uint32_t>(keys[p]);
-        if (value[pt][pi] != Unresolved || !canonical[pt][pi]) continue;
+        if (value[pt][pi] != Unresolved || count[pt][pi] == NotCanonical) continue;
         if (level % 2 == 0) {
           schedule(static_cast<int>(level) + 1, keys[p]);
         } else if (count[pt][pi] > 0 && --count[pt][pi] == 0) {
-          int best = conversion[pt][pi];
+          int best = conversion[pt][pi] == NoConversion ? Unresolved : genValueOfByte(conversion[pt][pi]);
           if (best == Unresolved) {
             schedule(static_cast<int>(level) + 1, keys[p]);
           } else if (genIsLoss(best)) {
@@ -257,7 +266,7 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store) {
     for (size_t i = 0; i < rep[t].size(); ++i) {
       if (rep[t][i] == NoRep) continue;
       int v = value[t][i];
-      if (!canonical[t][i]) {
+      if (count[t][i] == NotCanonical) {
         GenBoard b = boardOfRep(men, rep[t][i], t ^ flipped);
         GenSlot canon = genCanonicalSlotOf(b, store.materialIndex, false);
         v = value[canon.side][canon.index];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,9 +18,11 @@
 
 static void usage() {
   std::printf(
-      "usage: vendrake-tbgen [-d dir] [-j threads] [-z] [-f] [-v] [-c] [class|3|4|5|all ...]\n"
+      "usage: vendrake-tbgen [-d dir] [-j threads] [-m megabytes] [-z] [-f] [-v] [-c] [class|3|4|5|all ...]\n"
       "  -d dir      where the tables go and are looked for (default: current directory)\n"
       "  -j threads  classes built at once (default: every core)\n"
+      "  -m megabytes  working memory of the classes built at once (default 512;\n"
+      "              a class larger than that is built alone)\n"
       "  -z          write compressed .emd files instead of .nbw/.nbb\n"
       "  -f          rebuild tables that are already there\n"
       "  -v          check every table written against its successors\n"
@@ -61,6 +64,7 @@ int main(int argc, char** argv) {
   std::string directory;
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   bool compress = false, force = false, verify = false, checkOnly = false;
+  std::uint64_t memoryBudget = std::uint64_t{512} << 20;
   std::vector<int> wanted;
   auto addMen = [&](int men) {
     for (int c = 1; c <= EgtbClassCount; ++c) {
@@ -73,6 +77,8 @@ int main(int argc, char** argv) {
       directory = argv[++a];
     } else if (arg == "-j" && a + 1 < argc) {
       threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++a])));
+    } else if (arg == "-m" && a + 1 < argc) {
+      memoryBudget = static_cast<std::uint64_t>(std::max(1, std::atoi(argv[++a]))) << 20;
     } else if (arg == "-z") {
       compress = true;
     } else if (arg == "-f") {
@@ -155,6 +161,13 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
 
+  // Working memory of a class being built: per number a position code, a
+  // value, a conversion byte, a successor count and the output byte.
+  auto workingMemory = [](int c) {
+    return 9 * (std::uint64_t{EgtbClasses[c].expectedSize[0]} + EgtbClasses[c].expectedSize[1]);
+  };
+  std::uint64_t memoryInUse = 0;
+  int running = 0;
   std::mutex lock;
   std::condition_variable changed;
   bool failed = false;
@@ -170,7 +183,7 @@ int main(int argc, char** argv) {
       for (int c : order) {
         if (state[c] != 0) continue;
         waiting = true;
-        bool ready = true;
+        bool ready = running == 0 || memoryInUse + workingMemory(c) <= memoryBudget;
         for (int d : genDependencies(c)) ready &= state[d] == 2;
         if (ready) {
           next = c;
@@ -183,6 +196,8 @@ int main(int argc, char** argv) {
         continue;
       }
       state[next] = 1;
+      ++running;
+      memoryInUse += workingMemory(next);
       guard.unlock();
       auto begun = std::chrono::steady_clock::now();
       GenResult result = genGenerateClass(next, store);
@@ -205,6 +220,8 @@ int main(int argc, char** argv) {
         error = checked.error;
       }
       guard.lock();
+      --running;
+      memoryInUse -= workingMemory(next);
       double took = seconds(begun);
       std::uint64_t positions = EgtbClasses[next].expectedSize[0] + EgtbClasses[next].expectedSize[1];
       donePositions += positions;

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "board/position.h"
+#include "egtb/class_table.h"
+#include "egtb/tablebases.h"
+#include "gen_board.h"
+#include "generator.h"
+
+namespace {
+
+// A board from text like "Kc6 Pc5 / Kc8" (White's men, then Black's), with the side to move.
+GenBoard boardOf(const char* text, int side) {
+  GenBoard b;
+  int colour = 0;
+  for (const char* c = text; *c;) {
+    if (*c == ' ') {
+      ++c;
+    } else if (*c == '/') {
+      colour = 1;
+      ++c;
+    } else {
+      const char* types = "PNBRQK";
+      b.colour[b.men] = colour;
+      b.type[b.men] = static_cast<int>(std::string(types).find(c[0]));
+      b.square[b.men] = (c[1] - 'a') + 8 * (c[2] - '1');
+      ++b.men;
+      c += 3;
+    }
+  }
+  b.side = side;
+  return b;
+}
+
+// The 3-man tables, built once in memory for the tests below.
+const GenTableStore& threeManStore() {
+  static GenTableStore* store = [] {
+    auto* s = new GenTableStore;
+    for (const char* name : {"knk", "kbk", "krk", "kqk", "kpk"}) {
+      int c = tbClassNumber(name);
+      GenResult r = genGenerateClass(c, *s);
+      EXPECT_TRUE(r.ok) << r.error;
+      s->table[c][0] = r.table[0];
+      s->table[c][1] = r.table[1];
+    }
+    return s;
+  }();
+  return *store;
+}
+
+std::string tempDirectory(const char* name) {
+  std::string dir = (std::filesystem::temp_directory_path() / ("vendrake_tbgen_" + std::string(name) + "_" +
+                                                               std::to_string(::getpid())))
+                        .string();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+}  // namespace
+
+TEST(TbgenValues, ByteEncodingAtTheEdges) {
+  struct Case {
+    int value;
+    int byte;
+  };
+  const Case cases[] = {{0, 0},
+                        {genWinIn(1), 126},
+                        {genWinIn(126), 1},
+                        {genWinIn(127), -128},
+                        {genLossIn(0), -126},
+                        {genLossIn(125), -1},
+                        {genLossIn(126), -127}};
+  for (const Case& c : cases) {
+    std::int8_t byte = 0;
+    ASSERT_TRUE(genByteOf(c.value, byte)) << c.value;
+    EXPECT_EQ(byte, c.byte) << c.value;
+    EXPECT_EQ(genValueOfByte(byte), c.value);
+  }
+  std::int8_t byte;
+  EXPECT_FALSE(genByteOf(genWinIn(128), byte));
+  EXPECT_FALSE(genByteOf(genLossIn(127), byte));
+  EXPECT_EQ(genValueOfByte(127), GenUnknown);
+  EXPECT_EQ(genBackUp(genLossIn(0)), genWinIn(1));
+  EXPECT_EQ(genBackUp(genWinIn(3)), genLossIn(3));
+}
+
+TEST(TbgenThreeMan, TablesPassTheSuccessorCheckWithKnownLongestMates) {
+  const GenTableStore& store = threeManStore();
+  struct Case {
+    const char* name;
+    int longestWhiteWin;  // moves, White to move
+    int longestBlackLoss;
+  };
+  const Case cases[] = {{"kqk", 10, 10}, {"krk", 16, 16}, {"kpk", 28, 28}, {"kbk", 0, 0}, {"knk", 0, 0}};
+  for (const Case& c : cases) {
+    GenResult r = genVerifyClass(tbClassNumber(c.name), store);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.stats[0].longestWin, c.longestWhiteWin) << c.name;
+    EXPECT_EQ(r.stats[1].longestLoss, c.longestBlackLoss) << c.name;
+    EXPECT_EQ(r.stats[0].losses + r.stats[1].wins, 0u) << c.name;
+    EXPECT_EQ(r.table[0].size(), EgtbClasses[tbClassNumber(c.name)].expectedSize[0]);
+  }
+}
+
+TEST(TbgenThreeMan, KnownPositions) {
+  const GenTableStore& store = threeManStore();
+  struct Case {
+    const char* men;
+    int side;
+    int value;
+  };
+  const Case cases[] = {
+      {"Ke5 Pe4 / Ke7", 0, 0},               // opposition with White to move: draw
+      {"Kb1 Pa2 / Ka8", 0, 0},               // rook pawn, king in the corner
+      {"Kb6 Qc1 / Ka8", 0, genWinIn(1)},     // Qc8 mate
+      {"Kb6 Qc7 / Ka8", 1, 0},               // stalemate
+      {"Kb6 Qb7 / Kb8", 1, genLossIn(0)},    // mated
+  };
+  for (const Case& c : cases) {
+    int v = store.probe(boardOf(c.men, c.side));
+    EXPECT_EQ(v, c.value) << c.men << " side " << c.side << " got " << v;
+  }
+  // King in front of its pawn on the sixth rank wins whoever moves; Black's pawn one step from queening wins.
+  EXPECT_TRUE(genIsLoss(store.probe(boardOf("Ke6 Pe5 / Ke8", 1))));
+  EXPECT_TRUE(genIsWin(store.probe(boardOf("Ke6 Pe5 / Ke8", 0))));
+  EXPECT_TRUE(genIsWin(store.probe(boardOf("Ka1 / Kh8 Pe2", 1))));
+}
+
+TEST(TbgenThreeMan, TheCheckFindsAWrongValue) {
+  GenTableStore store;
+  for (const char* name : {"knk", "kbk", "krk", "kqk", "kpk"}) {
+    int c = tbClassNumber(name);
+    store.table[c][0] = threeManStore().table[c][0];
+    store.table[c][1] = threeManStore().table[c][1];
+  }
+  int kqk = tbClassNumber("kqk");
+  GenSlot slot = genSlotOf(boardOf("Kb6 Qc1 / Ka8", 0), store.materialIndex);
+  ASSERT_EQ(slot.classNumber, kqk);
+  struct Case {
+    int side;
+    std::uint32_t index;
+    std::int8_t byte;
+  };
+  GenSlot stalemate = genSlotOf(boardOf("Kb6 Qc7 / Ka8", 1), store.materialIndex);
+  GenSlot impossible = genSlotOf(boardOf("Kb6 Qb7 / Ka8", 0), store.materialIndex);  // Black in check, White to move
+  const Case cases[] = {
+      {slot.side, slot.index, 125},             // mate in 1 stored as mate in 2
+      {stalemate.side, stalemate.index, -126},  // stalemate stored as mate
+      {impossible.side, impossible.index, 0},   // no legal position there
+  };
+  for (const Case& c : cases) {
+    std::int8_t& byte = store.table[kqk][c.side][c.index];
+    std::int8_t saved = byte;
+    byte = c.byte;
+    EXPECT_FALSE(genVerifyClass(kqk, store).ok) << int(c.byte);
+    byte = saved;
+  }
+  EXPECT_TRUE(genVerifyClass(kqk, store).ok);
+  // A class whose conversions reach a missing table is refused.
+  GenTableStore empty;
+  GenResult r = genGenerateClass(tbClassNumber("kpk"), empty);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("needs"), std::string::npos);
+}
+
+TEST(TbgenFiles, WritesTablesTheEngineProbesAndDoesNotRebuildThem) {
+  std::string dir = tempDirectory("files");
+  std::string command = std::string(TBGEN_BINARY) + " -d " + dir + " -v kqk > " + dir + "/out1.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(std::filesystem::file_size(dir + "/kqk.nbw"), 25629u);
+  EXPECT_EQ(std::filesystem::file_size(dir + "/kqk.nbb"), 28644u);
+  command = std::string(TBGEN_BINARY) + " -d " + dir + " -z kqk krk > " + dir + "/out2.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/krk.nbw.emd"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/krk.nbw"));
+  std::FILE* out = std::fopen((dir + "/out2.txt").c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  char text[4096] = {};
+  std::fread(text, 1, sizeof text - 1, out);
+  std::fclose(out);
+  EXPECT_NE(std::string(text).find("kqk: found, not rebuilt"), std::string::npos) << text;
+
+  // The engine reads both kinds: plain kqk, compressed krk.
+  Tablebases tables(dir.c_str(), 1);
+  ASSERT_EQ(tables.maxMen, 3);
+  struct Case {
+    const char* fen;
+    bool found;
+    int score;
+  };
+  const Case cases[] = {
+      {"k7/8/1K6/8/8/8/8/2Q5 w - -", true, 99997},   // Qc8 mate in 1
+      {"k7/8/1K6/8/8/8/8/2R5 w - -", true, 99997},   // Rc8 mate in 1, compressed file
+      {"k7/1QK5/8/8/8/8/8/8 b - -", true, -99999},   // mated
+      {"k7/2Q5/1K6/8/8/8/8/8 b - -", true, 0},       // stalemate
+      {"8/8/8/8/8/8/8/K6k w - -", false, 12345},     // bare kings are not a class
+      {"k7/8/1K6/8/8/8/8/2B5 w - -", false, 12345},  // kbk not built
+  };
+  for (const Case& c : cases) {
+    Position position;
+    ASSERT_EQ(setFromFen(position, c.fen), 0) << c.fen;
+    int score = 12345;
+    EXPECT_EQ(tables.probe(position, score), c.found) << c.fen;
+    EXPECT_EQ(score, c.score) << c.fen;
+  }
+  command = std::string(TBGEN_BINARY) + " -d " + dir + " -c kqk krk > " + dir + "/out3.txt";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TbgenFiles, BadArgumentsGiveUsage) {
+  for (const char* args : {"kzk", "-j", "kqqqkqq", "-x"}) {
+    std::string command = std::string(TBGEN_BINARY) + " " + args + " > /dev/null";
+    int status = std::system(command.c_str());
+    EXPECT_NE(status, 0) << args;
+  }
+}
+
+TEST(TbgenFourMan, SlowKqkrVerifiesWithItsLongestMate) {
+  GenTableStore store;
+  for (const char* name : {"kqk", "krk", "kqkr"}) {
+    int c = tbClassNumber(name);
+    GenResult r = genGenerateClass(c, store);
+    ASSERT_TRUE(r.ok) << r.error;
+    store.table[c][0] = std::move(r.table[0]);
+    store.table[c][1] = std::move(r.table[1]);
+  }
+  GenResult r = genVerifyClass(tbClassNumber("kqkr"), store);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.stats[0].longestWin, 35);
+  EXPECT_EQ(r.stats[1].longestWin, 19);
+}
