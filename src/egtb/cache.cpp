@@ -78,8 +78,14 @@ bool fillEntry(TbCacheEntry* e, int classNumber, int side, unsigned block) {
   ++tbCache.blockReads;
   std::size_t got;
   if (reg.compressed[side]) {
-    if (!egtbDecoder || tbDecodeBlock(*egtbDecoder, *reg.compressed[side], f, block, e->data) != 0) return false;
-    got = static_cast<std::size_t>(tbBlockLength(*reg.compressed[side], block));
+    // Positions past the last block are not stored, as past the end of a plain file.
+    const TbCompressedFile& context = *reg.compressed[side];
+    if (block >= static_cast<unsigned>(context.blockCount)) {
+      got = 0;
+    } else {
+      if (!egtbDecoder || tbDecodeBlock(*egtbDecoder, context, f, block, e->data) != 0) return false;
+      got = static_cast<std::size_t>(tbBlockLength(context, block));
+    }
   } else {
     if (std::fseek(f, static_cast<long>(block) * TbCacheBlockSize, SEEK_SET) != 0) return false;
     got = std::fread(e->data, 1, TbCacheBlockSize, f);

@@ -162,6 +162,11 @@ TEST_F(TbCacheTest, CompressedBlocksDecodeIntoSlots) {
   // The last block holds 28644 - 3 * 8192 = 4068 bytes.
   readChecked(Kqk, 1, 3, 4067, kqkBlack);
   EXPECT_EQ(tbReadByte(Kqk, 1, 3, 4068), 127);
+  // Past the last block nothing is stored, and the table stays.
+  EXPECT_EQ(tbReadByte(Kqk, 1, 4, 0), 127);
+  EXPECT_EQ(tbReadByte(Kqk, 1, 1000, 8191), 127);
+  EXPECT_TRUE(tbIsRegistered(Kqk, 1));
+  readChecked(Kqk, 1, 2, 17, kqkBlack);
 }
 
 TEST_F(TbCacheTest, UnreadableTablesAreDropped) {
