@@ -9,6 +9,7 @@
 #include "egtb/class_table.h"
 #include "egtb/registry.h"
 #include "egtb/tablebases.h"
+#include "support/engine_process.h"
 #include "tb_files.h"
 
 namespace {
@@ -400,6 +401,36 @@ TEST_F(TbProbeTest, StartUpLinesAndCacheMemoryFailure) {
       true);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "Out of memory error: Cannot allocate memory\nmen 0 memory 0 found 0 registered 0\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Through the real binary: the start-up lines, and a search that ends its
+// lines in the tables. Every kqk position is stored as a draw.
+TEST(TbEngine, StartUpLinesAndSearchIntoTheTables) {
+  const char* ini = "HASH_SIZE 4\nPAWN_HASH_SIZE 1\nEGTB_PATH .\nEGTB_CACHE_SIZE 1\n";
+  EngineProcess engine(ini, {{"kqk.nbw", std::string(25629, '\0')}, {"kqk.nbb", std::string(28644, '\0')}});
+  std::vector<std::string> start = engine.readUntil("feature done=1");
+  auto at = std::find(start.begin(), start.end(), "Egtbs initializated(3)");
+  ASSERT_NE(at, start.end());
+  ASSERT_NE(at + 1, start.end());
+  EXPECT_EQ(at[1], "Egtb cache size 1M");
+  engine.sendLine("force");
+  engine.sendLine("setboard 8/8/8/4k3/8/8/8/KQ6 w - -");
+  engine.sendLine("post");
+  engine.sendLine("sd 4");
+  engine.sendLine("go");
+  std::vector<std::string> lines = engine.readUntil("move ");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("move ", 0), 0u);
+  bool endsInTables = false;
+  for (const std::string& l : lines)
+    if (l.size() > 5 && l.compare(l.size() - 5, 5, " EGTB") == 0) endsInTables = true;
+  EXPECT_TRUE(endsInTables);
+  engine.sendLine("quit");
+  EXPECT_EQ(engine.wait(), 0);
 }
 
 }  // namespace
