@@ -13,7 +13,6 @@
 // The registration fields (paths, files, cache buckets) live with the registry.
 
 #include <cstdint>
-#include <utility>
 
 #include "egtb/index.h"
 
@@ -218,22 +217,11 @@ inline constexpr EgtbClassData EgtbClassRows[179] = {
     {178, EgtbSymmetric, "kqqkqq", {1237357440, 1237357440}},
 };
 
-template <std::size_t... C>
-constexpr auto egtbBuildClasses(std::index_sequence<C...>) {
-  struct Table {
-    EgtbClass row[sizeof...(C)];
-  };
-  return Table{{EgtbClass{EgtbClassRows[C].id,
-                          EgtbClassRows[C].flags,
-                          {&egtbIndexOf<int(C), 0>, &egtbIndexOf<int(C), 1>},
-                          {EgtbClassRows[C].name[0], EgtbClassRows[C].name[1], EgtbClassRows[C].name[2],
-                           EgtbClassRows[C].name[3], EgtbClassRows[C].name[4], EgtbClassRows[C].name[5],
-                           EgtbClassRows[C].name[6], EgtbClassRows[C].name[7]},
-                          {EgtbClassRows[C].expectedSize[0], EgtbClassRows[C].expectedSize[1]}}...}};
-}
-
-inline constexpr auto EgtbClassTable = egtbBuildClasses(std::make_index_sequence<179>());
-inline constexpr const EgtbClass (&EgtbClasses)[179] = EgtbClassTable.row;
+struct EgtbClassTable {
+  EgtbClass row[179];
+};
+extern const EgtbClassTable egtbClassTable;
+inline constexpr const EgtbClass (&EgtbClasses)[179] = egtbClassTable.row;
 
 // Men counts of a class name in the tablebases' order: first side's pawns,
 // knights, bishops, rooks, queens, then the second side's; any letter other

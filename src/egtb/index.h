@@ -1,6 +1,6 @@
 #pragma once
-// Position numbering of the tablebase classes: one routine driven by a
-// per-class, per-side plan derived from the class name.
+// Position numbering of the tablebase classes: one routine (index_shaped.h)
+// instantiated per class and side from a plan derived from the class name.
 //
 // EgtbPieceList: the squares (0..63, a1 = 0, h8 = 63) of one side's men.
 //   slots 0-2 pawns, 3-5 knights, 6-8 bishops, 9-11 rooks, 12-14 queens,
@@ -73,12 +73,3 @@ struct EgtbIndexPlanTable {
 
 // Plans of every class (row = class number) and side to move.
 extern const EgtbIndexPlanTable egtbIndexPlans;
-
-// The number of a position under `plan`.
-std::uint32_t egtbIndex(const EgtbIndexPlan& plan, const EgtbPieceList& first, const EgtbPieceList& second, int ep,
-                        int flip);
-
-template <int ClassNumber, int Side>
-std::uint32_t egtbIndexOf(const EgtbPieceList& first, const EgtbPieceList& second, int ep, int flip) {
-  return egtbIndex(egtbIndexPlans.plan[ClassNumber][Side], first, second, ep, flip);
-}
