@@ -12,9 +12,6 @@ std::unique_ptr<TbDecoder> egtbDecoder;
 
 namespace {
 
-bool materialIndexBuilt = false;
-int compressedFiles = 0;
-
 [[noreturn]] void fail() { std::exit(1); }
 
 [[noreturn]] void outOfMemory(std::size_t bytes) {
@@ -105,7 +102,6 @@ bool tbRegisterFile(const char* directory, int classNumber, int side) {
       f = std::fopen(name, "rb");
     }
     if (!f) return false;
-    ++compressedFiles;
     if (int rc = tbOpenCompressed(context, f)) {
       std::printf("*** Unable to read %s - ", name);
       switch (tbErrorKind(rc)) {
@@ -141,15 +137,12 @@ bool tbRegisterFile(const char* directory, int classNumber, int side) {
 }
 
 int tbInit(const char* directories) {
+  // The numbering tables are built at compile time, and the material index
+  // starts empty with the program.
   tbCloseFiles();
-  if (!materialIndexBuilt) {
-    tbClearMaterialIndex(egtbMaterialIndex);
-    materialIndexBuilt = true;
-  }
   releaseRegistrations();
   // Cached blocks of the released tables must not be found again.
   tbCacheReset();
-  compressedFiles = 0;
 
   int highest = 0;
   const char* text = directories;
@@ -171,7 +164,9 @@ int tbInit(const char* directories) {
     text = text[length] ? text + length + 1 : nullptr;
   }
 
-  if (compressedFiles > 0) {
+  bool anyCompressed = false;
+  for (const auto& reg : egtbRegistry) anyCompressed |= reg.compressed[0] || reg.compressed[1];
+  if (anyCompressed) {
     if (int rc = tbCreateDecoder(egtbDecoder)) {
       std::printf("*** Cannot allocate decode block: error code %d\n", rc);
       fail();
