@@ -335,6 +335,25 @@ TEST_F(SearchTest, ExtensionsRaiseTheStoredDepth) {
   }
 }
 
+TEST_F(SearchTest, MateThreatFoundByTheNullMoveExtends) {
+  // Passing would allow Re1 mate on the back rank; with luft on h3 there is no threat.
+  const struct {
+    const char* fen;
+    int storedDepth;
+  } cases[] = {{"4r1k1/5ppp/8/8/8/R7/PP3PPP/6K1 w - -", 6}, {"4r1k1/5ppp/8/8/8/R6P/PP3PP1/6K1 w - -", 5}};
+  for (auto& c : cases) {
+    clear(*table);
+    TreeOnPosition t(c.fen);
+    prepare(t, 3);
+    t.tree->plies[0] = PlyRecord{0, NoMove, 0};
+    Move line[MaxPly];
+    search(*t.tree, 1, 5, -50, 50, Extend, 0, 1, line);
+    TransEntry* e = probe(*table, t.position.code, 0);
+    ASSERT_NE(e, nullptr) << c.fen;
+    EXPECT_EQ(entryDepth(*e), c.storedDepth) << c.fen;
+  }
+}
+
 TEST_F(SearchTest, PliesStayInsideTheTables) {
   // Deep remaining depth near the last ply: the node must turn into a leaf.
   TreeOnPosition t("4k3/8/8/8/8/8/8/Q3K2R w - -");
