@@ -31,17 +31,20 @@ std::vector<int> genDependencies(int classNumber) {
     c = c < 0 ? -c : c;
     if (c != 0 && std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
   };
-  for (int i = 0; i < 10; ++i) {
-    if (counts[i] == 0) continue;
-    int changed[10];
-    std::copy(counts, counts + 10, changed);
-    --changed[i];
-    add(changed);
-    if (i % 5 == 0) {
-      for (int piece = 1; piece <= 4; ++piece) {
-        ++changed[i + piece];
-        add(changed);
-        --changed[i + piece];
+  // One move of either side: a capture of one of the other side's men, a
+  // promotion of one of its own pawns, or both at once.
+  for (int mover = 0; mover < 2; ++mover) {
+    for (int victim = -1; victim < 5; ++victim) {
+      for (int promotion = 0; promotion <= 4; ++promotion) {
+        int changed[10];
+        std::copy(counts, counts + 10, changed);
+        if (victim >= 0 && changed[(1 - mover) * 5 + victim]-- == 0) continue;
+        if (promotion > 0) {
+          if (changed[mover * 5] == 0) continue;
+          --changed[mover * 5];
+          ++changed[mover * 5 + promotion];
+        }
+        if (victim >= 0 || promotion > 0) add(changed);
       }
     }
   }
