@@ -2,6 +2,7 @@
 
 #include "board/tables.h"
 #include "eval/king_centre.h"
+#include "eval/side_view.h"
 
 Evaluation evaluator;
 
@@ -32,10 +33,8 @@ int unstoppablePassers(const Position& p, int colour) {
   for (int slot = 8; slot < 16; ++slot) {
     if (p.slotType[colour][slot] != Pawn) continue;
     const int s = static_cast<int>(p.slotSquare[colour][slot] & 63);
-    const bool passed = colour == White ? !(PassedMask[s] & p.pieceBB[Black][Pawn])
-                                        : !(PassedMask[63 - s] & p.reversedBB[White][Pawn]);
-    if (!passed) continue;
-    const Bitboard square = colour == White ? WhitePawnSquare[s] : BlackPawnSquare[s];
+    if (!passedPawn(p, colour, s)) continue;
+    const Bitboard square = isWhite(colour) ? WhitePawnSquare[s] : BlackPawnSquare[s];
     const bool caught = enemyToMove ? (KingAttacks[king] & square) != 0 : (SquareBit[king] & square) != 0;
     if (!caught) ++count;
   }

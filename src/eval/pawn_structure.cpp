@@ -2,6 +2,7 @@
 
 #include "board/tables.h"
 #include "eval/evaluation.h"
+#include "eval/side_view.h"
 
 namespace {
 
@@ -30,25 +31,27 @@ constexpr int PassedRank[64] = {
 
 // Multiplied by the opponent's class. Not symmetric between the c- and f-files,
 // so Black has its own table, mirrored by rank only.
-constexpr int PawnCentreW[64] = {
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 1, 1, 0, 0, 0,  //
-    0, 0, 2, 2, 2, 0, 0, 0,  //
-    0, 0, 3, 6, 6, 1, 0, 0,  //
-    0, 0, 3, 9, 9, 1, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-};
-constexpr int PawnCentreB[64] = {
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
-    0, 0, 3, 9, 9, 1, 0, 0,  //
-    0, 0, 3, 6, 6, 1, 0, 0,  //
-    0, 0, 2, 2, 2, 0, 0, 0,  //
-    0, 0, 0, 1, 1, 0, 0, 0,  //
-    0, 0, 0, 0, 0, 0, 0, 0,  //
+constexpr int PawnCentre[2][64] = {
+    {
+        0, 0, 0, 0, 0, 0, 0, 0,  //
+        0, 0, 0, 1, 1, 0, 0, 0,  //
+        0, 0, 2, 2, 2, 0, 0, 0,  //
+        0, 0, 3, 6, 6, 1, 0, 0,  //
+        0, 0, 3, 9, 9, 1, 0, 0,  //
+        0, 0, 0, 0, 0, 0, 0, 0,  //
+        0, 0, 0, 0, 0, 0, 0, 0,  //
+        0, 0, 0, 0, 0, 0, 0, 0,  //
+    },
+    {
+        0, 0, 0, 0, 0, 0, 0, 0,  //
+        0, 0, 0, 0, 0, 0, 0, 0,  //
+        0, 0, 0, 0, 0, 0, 0, 0,  //
+        0, 0, 3, 9, 9, 1, 0, 0,  //
+        0, 0, 3, 6, 6, 1, 0, 0,  //
+        0, 0, 2, 2, 2, 0, 0, 0,  //
+        0, 0, 0, 1, 1, 0, 0, 0,  //
+        0, 0, 0, 0, 0, 0, 0, 0,  //
+    },
 };
 
 constexpr Bitboard FileA = 0x0101010101010101ull;
@@ -61,58 +64,39 @@ constexpr Bitboard neighbourFiles(int file) {
   return (file > 0 ? fileMask(file - 1) : 0) | (file < 7 ? fileMask(file + 1) : 0);
 }
 
-struct PawnFacts {
-  bool doubled, isolated, open, backward, passed, duo, blocked;
-};
-
-int pawnValue(const PawnFacts& f, int opponentClass, int passedRank, int rank, int centre) {
-  int value = PawnShape[f.open][f.doubled + 2 * f.isolated][opponentClass];
-  if (f.backward && f.open) value += Backward[opponentClass];
-  if (f.passed) value += PassedBase[opponentClass] * passedRank;
-  if (f.duo) value += Duo[rank];
-  if (f.blocked) value += Blocked[rank];
-  return value + centre * opponentClass;
-}
-
 Bitboard beside(int s) {
   const Bitboard b = SquareBit[s];
   return ((b << 1) & ~FileA) | ((b >> 1) & ~FileH);
 }
 
-int whitePawn(const Position& p, int s, int opponentClass) {
-  const Bitboard own = p.pieceBB[White][Pawn], enemy = p.pieceBB[Black][Pawn];
-  const int f = fileOf(s);
-  PawnFacts facts{};
-  facts.doubled = (RayN[s] & own) != 0;
-  facts.isolated = (neighbourFiles(f) & own) == 0;
-  facts.open = (RayN[s] & enemy) == 0;
-  if (s <= 39) {
-    const Bitboard support = (f > 0 ? RayS[s + 7] : 0) | (f < 7 ? RayS[s + 9] : 0);
-    const Bitboard attackers = (f > 0 ? SquareBit[s + 15] : 0) | (f < 7 ? SquareBit[s + 17] : 0);
-    facts.backward = (support & own) == 0 && (attackers & enemy) != 0;
+// Value of the pawn of `colour` on s, good for that colour.
+int pawnValue(const Position& p, int colour, int s, int opponentClass) {
+  const int enemy = colour ^ 1;
+  const Bitboard own = p.pieceBB[colour][Pawn], enemyPawns = p.pieceBB[enemy][Pawn];
+  const int f = fileOf(s), up = forward(colour), rank = relativeRank(colour, s);
+  const Bitboard front = aheadOf(colour, s);
+  const bool doubled = (front & own) != 0;
+  const bool isolated = (neighbourFiles(f) & own) == 0;
+  const bool open = (front & enemyPawns) == 0;
+  bool backward = false;
+  if (rank <= 4) {
+    // No own pawn beside or behind it, and an enemy pawn guarding the square in front.
+    const Bitboard support =
+        (f > 0 ? behindOf(colour, s + up - 1) : 0) | (f < 7 ? behindOf(colour, s + up + 1) : 0);
+    const Bitboard guards =
+        (f > 0 ? SquareBit[s + 2 * up - 1] : 0) | (f < 7 ? SquareBit[s + 2 * up + 1] : 0);
+    backward = (support & own) == 0 && (guards & enemyPawns) != 0;
   }
-  facts.passed = (PassedMask[s] & enemy) == 0;
-  facts.duo = (beside(s) & own) != 0;
-  facts.blocked = ((SquareBit[s] << 8) & enemy) != 0;
-  return pawnValue(facts, opponentClass, PassedRank[s], rankOf(s), PawnCentreW[s]);
-}
+  const bool passed = passedPawn(p, colour, s);
+  const bool duo = (beside(s) & own) != 0;
+  const bool blocked = (SquareBit[s + up] & enemyPawns) != 0;
 
-int blackPawn(const Position& p, int s, int opponentClass) {
-  const Bitboard own = p.pieceBB[Black][Pawn], enemy = p.pieceBB[White][Pawn];
-  const int f = fileOf(s);
-  PawnFacts facts{};
-  facts.doubled = (RayS[s] & own) != 0;
-  facts.isolated = (neighbourFiles(f) & own) == 0;
-  facts.open = (RayS[s] & enemy) == 0;
-  if (s >= 24) {
-    const Bitboard support = (f > 0 ? RayN[s - 9] : 0) | (f < 7 ? RayN[s - 7] : 0);
-    const Bitboard attackers = (f < 7 ? SquareBit[s - 15] : 0) | (f > 0 ? SquareBit[s - 17] : 0);
-    facts.backward = (support & own) == 0 && (attackers & enemy) != 0;
-  }
-  facts.passed = (PassedMask[63 - s] & p.reversedBB[White][Pawn]) == 0;
-  facts.duo = (beside(s) & own) != 0;
-  facts.blocked = ((SquareBit[s] >> 8) & enemy) != 0;
-  return pawnValue(facts, opponentClass, PassedRank[63 - s], 7 - rankOf(s), PawnCentreB[s]);
+  int value = PawnShape[open][doubled + 2 * isolated][opponentClass];
+  if (backward && open) value += Backward[opponentClass];
+  if (passed) value += PassedBase[opponentClass] * PassedRank[tableSquare(colour, s)];
+  if (duo) value += Duo[rank];
+  if (blocked) value += Blocked[rank];
+  return value + PawnCentre[colour][s] * opponentClass;
 }
 
 // Which of the squares in `pawns` hold White pawns, one bit per square in
@@ -135,8 +119,9 @@ int pawnStructure(const Evaluation& e) {
   const Position& p = *e.position;
   int sum = 0;
   for (int slot = 8; slot < 16; ++slot) {
-    if (p.slotType[White][slot] == Pawn) sum += whitePawn(p, static_cast<int>(p.slotSquare[White][slot]), e.phaseB);
-    if (p.slotType[Black][slot] == Pawn) sum -= blackPawn(p, static_cast<int>(p.slotSquare[Black][slot]), e.phaseW);
+    const int w = static_cast<int>(p.slotSquare[White][slot]), b = static_cast<int>(p.slotSquare[Black][slot]);
+    if (p.slotType[White][slot] == Pawn) sum += pawnValue(p, White, w, e.phaseB);
+    if (p.slotType[Black][slot] == Pawn) sum -= pawnValue(p, Black, b, e.phaseW);
   }
   return static_cast<std::int16_t>(sum);
 }

@@ -1,6 +1,7 @@
 #include "board/attack.h"
 #include "board/tables.h"
 #include "eval/evaluation.h"
+#include "eval/side_view.h"
 #include "search/exchange.h"
 
 namespace {
@@ -52,69 +53,58 @@ constexpr int BishopMobility[8] = {-24, -6, 0, 2, 4, 6, 6, 6};
 constexpr int RookOpen[4] = {18, 12, 9, 6};
 constexpr int RookHalfOpen[4] = {6, 4, 3, 2};
 
-// Thresholds on the opponent's attack word: any minor (or cheaper) attacker,
-// more than one rook direction, anything but the king.
+// A piece counts as threatened when the opponent's attack word (pawn 0x4000,
+// minor 0x200, rook line 0x20, queen line 2, king 1) exceeds one attacker of its own kind.
 constexpr unsigned MinorThreat = 512;
 constexpr unsigned RookThreat = 32;
 constexpr unsigned QueenThreat = 2;
 
-// Square-table index and walk directions of one colour.
-struct Side {
-  int colour;
-  int enemy;
-  bool white() const { return colour == White; }
-  int mirror(int s) const { return white() ? s : 63 - s; }
-  Bitboard ahead(int s) const { return white() ? RayN[s] : RayS[s]; }
-};
-
-int knightTerm(const Evaluation& e, const Side& side, int s, unsigned threat) {
-  const Position& p = *e.position;
-  const int m = side.mirror(s);
+int knightTerm(const Position& p, int colour, int s, unsigned threat) {
+  const int m = tableSquare(colour, s);
   int term = KnightSquare[m] + 30;
   if (threat > MinorThreat) term -= 6;
   // Forward jumps: two ranks ahead one file aside, one rank ahead two files aside.
   constexpr int WhiteJumps[4] = {15, 17, 6, 10};
   int n = 0;
   for (int jump : WhiteJumps) {
-    const int t = side.white() ? s + jump : s - jump;
-    if (t >= 0 && t < 64 && (KnightAttacks[s] & SquareBit[t]) && !(p.pieceBB[side.colour][0] & SquareBit[t])) ++n;
+    const int t = isWhite(colour) ? s + jump : s - jump;
+    if (t >= 0 && t < 64 && (KnightAttacks[s] & SquareBit[t]) && !(p.pieceBB[colour][0] & SquareBit[t])) ++n;
   }
   term += KnightMobility[n];
   // No enemy pawn can ever drive it away.
-  const Bitboard enemyPawns = p.pieceBB[side.enemy][Pawn];
-  const Bitboard chasers = (fileOf(s) > 0 ? side.ahead(s - 1) : 0) | (fileOf(s) < 7 ? side.ahead(s + 1) : 0);
+  const Bitboard enemyPawns = p.pieceBB[colour ^ 1][Pawn];
+  const Bitboard chasers =
+      (fileOf(s) > 0 ? aheadOf(colour, s - 1) : 0) | (fileOf(s) < 7 ? aheadOf(colour, s + 1) : 0);
   if (!(chasers & enemyPawns)) term += 2 * KnightSquare[m];
   return term;
 }
 
-int bishopTerm(const Evaluation& e, const Side& side, int s, unsigned threat) {
-  const Position& p = *e.position;
-  int term = BishopSquare[side.mirror(s)] + 36;
+int bishopTerm(const Position& p, int colour, int s, unsigned threat) {
+  int term = BishopSquare[tableSquare(colour, s)] + 36;
   if (threat > MinorThreat) term -= 6;
   // Only own pieces stop the forward walks.
-  const Bitboard own = p.pieceBB[side.colour][0];
+  const Bitboard own = p.pieceBB[colour][0];
   int n = 0;
   for (int step : {7, 9}) {
-    const int d = side.white() ? step : -step;
+    const int d = isWhite(colour) ? step : -step;
     for (int t = s + d; t >= 0 && t < 64 && (BishopRays[s] & SquareBit[t]) && !(own & SquareBit[t]); t += d) ++n;
   }
   return term + BishopMobility[n];
 }
 
-int rookTerm(const Evaluation& e, const Side& side, int s, unsigned threat, int opponentClass) {
-  const Position& p = *e.position;
-  int term = RookSquare[side.mirror(s)];
-  const Bitboard file = side.ahead(s);
+int rookTerm(const Position& p, int colour, int s, unsigned threat, int opponentClass) {
+  int term = RookSquare[tableSquare(colour, s)];
+  const Bitboard file = aheadOf(colour, s);
   if (!(file & (p.pieceBB[White][Pawn] | p.pieceBB[Black][Pawn])))
     term += RookOpen[opponentClass];
-  else if (!(file & p.pieceBB[side.colour][Pawn]))
+  else if (!(file & p.pieceBB[colour][Pawn]))
     term += RookHalfOpen[opponentClass];
   if (threat > RookThreat) term -= 9;
   return term;
 }
 
-int queenTerm(const Side& side, int s, unsigned threat) {
-  int term = QueenSquare[side.mirror(s)];
+int queenTerm(int colour, int s, unsigned threat) {
+  int term = QueenSquare[tableSquare(colour, s)];
   if (threat > QueenThreat) term -= 12;
   return term;
 }
@@ -123,19 +113,19 @@ int queenTerm(const Side& side, int s, unsigned threat) {
 
 int pieceTerm(const Evaluation& e, int colour, int slot) {
   const Position& p = *e.position;
-  const Side side{colour, colour ^ 1};
+  const int enemy = colour ^ 1;
   const int s = static_cast<int>(p.slotSquare[colour][slot] & 63);
-  const int opponentClass = colour == White ? e.phaseB : e.phaseW;
+  const int opponentClass = isWhite(colour) ? e.phaseB : e.phaseW;
   switch (p.slotType[colour][slot]) {
     case King: {
-      int term = colour == White ? kingSafetyWhite(e) : kingSafetyBlack(e);
-      if (attackedBy(p, side.enemy, s)) term -= 24;
+      int term = isWhite(colour) ? kingSafetyWhite(e) : kingSafetyBlack(e);
+      if (attackedBy(p, enemy, s)) term -= 24;
       return term;
     }
-    case Knight: return knightTerm(e, side, s, attackWord(p, s, side.enemy));
-    case Bishop: return bishopTerm(e, side, s, attackWord(p, s, side.enemy));
-    case Rook: return rookTerm(e, side, s, attackWord(p, s, side.enemy), opponentClass);
-    case Queen: return queenTerm(side, s, attackWord(p, s, side.enemy));
+    case Knight: return knightTerm(p, colour, s, attackWord(p, s, enemy));
+    case Bishop: return bishopTerm(p, colour, s, attackWord(p, s, enemy));
+    case Rook: return rookTerm(p, colour, s, attackWord(p, s, enemy), opponentClass);
+    case Queen: return queenTerm(colour, s, attackWord(p, s, enemy));
     default: return 0;
   }
 }
