@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
+#include <random>
+
 #include "egtb/cache.h"
 #include "egtb/registry.h"
 #include "egtb/tablebases.h"
@@ -209,6 +211,37 @@ TEST_F(TbCacheTest, FilesOpenLazilyAndReopenWhenOutOfHandles) {
   });
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "1 1 1 1\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Flipped bits in the blocks either decode to some bytes or drop the table;
+// flipped bits in the header end registration (see the registry tests).
+TEST(TbCacheDamage, FlippedBlockBitsNeverReadOutsideTheSlot) {
+  Bytes data = runs(28644), file;
+  ASSERT_TRUE(tbWriteCompressed(data.data(), data.size(), file));
+  const std::size_t h = (std::size_t{file[64]} << 24) | (file[65] << 16) | (file[66] << 8) | file[67];
+  std::vector<std::uint8_t> memory(4 * TbCacheSlotSize);
+  std::mt19937 rng(3);
+  int dropped = 0;
+  for (int trial = 0; trial < 30; ++trial) {
+    TempDir d;
+    Bytes damaged = file;
+    damaged[h + rng() % (damaged.size() - h)] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+    ASSERT_TRUE(writeFile(d.file("kqk.nbb.emd"), damaged));
+    ASSERT_EQ(tbInit(d.path.c_str()), 3);
+    ASSERT_TRUE(tbCacheInit(memory.data(), static_cast<unsigned>(memory.size())));
+    for (std::uint32_t i = 0; i < data.size(); i += 61) {
+      int v = tbReadByte(5, 1, i / 8192, i % 8192);
+      ASSERT_TRUE(v == TbNoValue || (v >= -128 && v <= 127)) << v;
+    }
+    dropped += !tbIsRegistered(5, 1);
+  }
+  EXPECT_GT(dropped, 0);
+  tbCacheInit(nullptr, 0);
+  clearRegistry();
 }
 
 }  // namespace
