@@ -148,7 +148,8 @@ int setFromFen(Position& target, const char* text) {
                                  {BlackShort, Black, 6, 63, 60}};
   for (const RightHome& h : homes) {
     if (!(p.castle & h.right)) continue;
-    if (p.slotSquare[h.colour][0] != h.kingHome || !seatCastlingRook(p, h.colour, h.rookSlot, h.corner))
+    if (!slotLive(p, h.colour, 0) || p.slotSquare[h.colour][0] != h.kingHome ||
+        !seatCastlingRook(p, h.colour, h.rookSlot, h.corner))
       p.castle &= ~h.right;
   }
 

@@ -29,13 +29,17 @@ bool isMoveText(const char* l) {
   return file(l[0]) && rank(l[1]) && file(l[2]) && rank(l[3]);
 }
 
+// Unit conversions of protocol numbers saturate instead of overflowing.
+int scaled(int value, int factor) {
+  long long v = static_cast<long long>(value) * factor;
+  return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
+}
+
 // Reads a decimal into `field`, then scales it; an unreadable number scales the old value.
-// The product saturates instead of overflowing.
 void readScaled(const char* text, int& field, int factor) {
   int v = field;
   std::sscanf(text, "%d", &v);
-  long long scaled = static_cast<long long>(v) * factor;
-  field = scaled > INT_MAX ? INT_MAX : (scaled < INT_MIN ? INT_MIN : static_cast<int>(scaled));
+  field = scaled(v, factor);
 }
 
 void engineMove(Game& game, char* line) {
@@ -175,7 +179,7 @@ void dispatchCommand(Game& game, char* line) {
     const char* args = line[5] ? line + 6 : line + 5;
     int n = std::sscanf(args, "%d %63s %d", &moves, base, &increment);
     if (n >= 1) inOut.movesPerControl = moves;
-    if (n >= 3) inOut.incrementMs = increment * 1000;
+    if (n >= 3) inOut.incrementMs = scaled(increment, 1000);
   } else if (std::strcmp(line, "undo\n") == 0) {
     stopSearch(game);
     undoMove(game);
@@ -242,7 +246,7 @@ void dispatchCommand(Game& game, char* line) {
     char pgn[256], report[256];
     int seconds = 0, depth = 0, from = 0, to = 0;
     if (std::sscanf(line, "annotate %255s %255s %d %d %d %d", pgn, report, &seconds, &depth, &from, &to) == 6)
-      annotate(game, pgn, report, seconds * 1000, depth, from, to);
+      annotate(game, pgn, report, scaled(seconds, 1000), depth, from, to);
     else
       std::printf("Use: annotate <pgn file> <report file> <time sec> <depth> <from> <to>\n");
   }

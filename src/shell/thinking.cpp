@@ -1,6 +1,7 @@
 #include "shell/thinking.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 
 #include "board/attack.h"
@@ -16,7 +17,10 @@ int allocateTime(const Game& game, int timeMs) {
   int movesToGo = 40;
   if (inOut.movesPerControl > 0)
     movesToGo = inOut.movesPerControl - ((game.plyCount / 2) % inOut.movesPerControl) + 1;
-  return timeMs / movesToGo + (4 * inOut.incrementMs) / 5;
+  const long long budget = timeMs / movesToGo + (4LL * inOut.incrementMs) / 5;
+  // Saturated clocks must not overflow here, nor in the search's two thirds of the budget.
+  constexpr long long Most = INT_MAX / 2;
+  return static_cast<int>(budget > Most ? Most : (budget < -Most ? -Most : budget));
 }
 
 namespace {

@@ -151,6 +151,12 @@ TEST(Fen, RightsWithoutRookOrKingAtHomeAreDropped) {
   EXPECT_EQ(p.castle, WhiteShort | BlackLong);
   Position q = fromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3");
   EXPECT_EQ(q.epSquare, 0u);  // no pawn stands in front of e3 for this side to take
+  // No king at all: the king slot's square is left over from the position before.
+  Position k;
+  ASSERT_EQ(k.slotSquare[White][0], 4u);
+  ASSERT_EQ(setFromFen(k, "4k3/8/8/8/8/8/8/R6R w KQk -"), 0);
+  EXPECT_EQ(k.castle, 0u);
+  expectConsistent(k);
 }
 
 struct TextCase {
@@ -168,12 +174,35 @@ TEST(Notation, TextToMoveAndBack) {
       {"4k3/4P3/8/8/8/8/8/4K3 w - -", "e7e8Q", static_cast<Move>(60 << 8 | 8)},
       {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6", "d5e6", static_cast<Move>(44 << 8 | 0x28)},
       {"4k3/8/8/3Bp3/8/8/8/4K3 w - e6", "d5e6", static_cast<Move>(44 << 8 | 1)},
+      // Castling texts only ask where the king stands, not who moves or holds rights.
+      {"4k3/8/8/8/8/8/8/4RK2 w - -", "e1g1", static_cast<Move>(6 << 8 | 5)},
+      {"4k3/8/8/8/8/8/8/5K2 w - -", "e1g1", static_cast<Move>(6 << 8)},
+      {"4k3/8/8/8/8/8/8/4K3 w - -", "e8c8", CastleLong},
+      {"4k3/8/8/8/8/8/8/4K3 b - -", "e1c1", CastleLong},
+      {"4k3/8/8/8/8/8/8/4K3 w - -", "e2", NoMove},
   };
   for (const TextCase& c : cases) {
     Position p = fromFen(c.fen);
     Move m = 0;
     textToMove(p, c.text, m);
     EXPECT_EQ(m, c.code) << c.fen << " " << c.text;
+  }
+  struct BackCase {
+    const char* fen;
+    Move code;
+    const char* text;
+  } back[] = {
+      {StartFen, 0x1C0C, "e2e4"},
+      {StartFen, CastleLong, "e1c1"},
+      {"4k3/4P3/8/8/8/8/8/4K3 w - -", static_cast<Move>(60 << 8 | 0x98), "e7e8n"},
+      {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6", static_cast<Move>(44 << 8 | 0x28), "d5e6"},
+      {"4k3/8/8/8/8/8/8/4K3 b - -", CastleLong, "e8c8"},
+  };
+  for (const BackCase& c : back) {
+    Position q = fromFen(c.fen);
+    char text[8] = "";
+    moveToText(q, c.code, text);
+    EXPECT_STREQ(text, c.text) << c.fen;
   }
   Position p;
   char buf[8] = "keep";
@@ -204,6 +233,10 @@ TEST(MakeMove, ResultBits) {
       {"rn2k3/1P6/8/8/8/8/8/4K3 w q -", "b7a8q", 149},
       {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6", "d5e6", MoveCaptured | MovePawn},
       {StartFen, "g1f3", 0},
+      {"r3k2r/8/8/8/8/8/8/R3Kq1R w KQkq -", "e1f1", MoveCaptured | MoveRightsLost},
+      {"4k3/8/8/8/8/8/8/4K2R w - -", "e1f1", 0},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - -", "e2e4", MovePawn},
+      {"4k3/8/8/8/8/8/8/R3K3 w Q -", "e1c1", MoveCastled | MoveRightsLost},
   };
   for (const MakeCase& c : cases) {
     Position p = fromFen(c.fen);
@@ -213,6 +246,44 @@ TEST(MakeMove, ResultBits) {
     EXPECT_EQ(makeMove(p, r), c.result) << c.fen << " " << c.move;
     expectConsistent(p);
   }
+}
+
+TEST(MakeMove, RightsAndCastlingSquares) {
+  Position p = fromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
+  UndoRecord rook;
+  textToMove(p, "h1h4", rook.move);
+  makeMove(p, rook);
+  EXPECT_EQ(p.castle, WhiteLong | BlackShort | BlackLong);
+  unmakeMove(p, rook);
+  UndoRecord castle;
+  castle.move = CastleShort;
+  ASSERT_TRUE(isPseudoLegal(p, castle.move));
+  EXPECT_EQ(makeMove(p, castle), MoveCastled | MoveRightsLost);
+  EXPECT_EQ(p.slotSquare[White][0], 6u);
+  EXPECT_EQ(p.slotSquare[White][6], 5u);
+  EXPECT_EQ(p.castle, BlackShort | BlackLong);
+  expectConsistent(p);
+  UndoRecord black;
+  black.move = CastleLong;
+  ASSERT_TRUE(isPseudoLegal(p, black.move));
+  makeMove(p, black);
+  EXPECT_EQ(p.slotSquare[Black][0], 58u);
+  EXPECT_EQ(p.slotSquare[Black][5], 59u);
+  EXPECT_EQ(p.castle, 0u);
+  expectConsistent(p);
+  unmakeMove(p, black);
+  unmakeMove(p, castle);
+  EXPECT_TRUE(samePosition(p, fromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -")));
+  // A captured piece keeps its slot, marked, and comes back with its own type.
+  Position c = fromFen("4k3/8/8/8/8/8/8/Rn2K3 w - -");
+  UndoRecord r;
+  textToMove(c, "a1b1", r.move);
+  EXPECT_EQ(makeMove(c, r), MoveCaptured);
+  EXPECT_EQ(c.slotType[Black][3], Knight + EmptySlot);
+  EXPECT_EQ(c.slotSquare[Black][3], 1u);
+  unmakeMove(c, r);
+  EXPECT_EQ(c.slotType[Black][3], Knight);
+  expectConsistent(c);
 }
 
 TEST(MakeMove, EnPassantSquareOnlyBesideAnEnemyPawn) {
@@ -303,6 +374,99 @@ TEST(Attack, CheckCodesAndEvasions) {
   EXPECT_EQ(inCheck(n, White), 2);
   Position d = fromFen("4k3/8/8/8/1b6/8/8/4K3 w - -");
   EXPECT_EQ(inCheck(d, White), 6);
+}
+
+TEST(Attack, EvasionsAreTheFilteredGenerators) {
+  struct Case {
+    const char* fen;
+    int code;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/3B4/r3K2R w K -", 3},            // rook on the rank, from the left
+      {"4k3/8/8/8/8/8/4B3/3RK2r w - -", 4},            // from the right
+      {"4k3/8/8/8/1b6/8/2P5/3NK3 w - -", 6},           // bishop from above
+      {"4k3/8/8/8/8/3n4/8/r3K2R w K -", 2},            // knight and rook: the knight counts
+      {"8/8/8/2k5/3Pp3/8/8/4K3 b - d3", 1},            // pawn check, taken en passant
+      {"4k3/8/8/8/8/8/3p4/2Q1K3 w - -", 1},
+  };
+  for (const Case& c : cases) {
+    Position p = fromFen(c.fen);
+    ASSERT_EQ(inCheck(p, static_cast<int>(p.side)), c.code) << c.fen;
+    const Bitboard targets = evasionTargets(p, c.code);
+    for (int quiet = 0; quiet < 2; ++quiet) {
+      Move all[MaxMoves], evasions[MaxMoves], expected[MaxMoves];
+      const int n = quiet ? generateQuiets(p, all) : generateCaptures(p, all);
+      const int k = quiet ? generateQuietEvasions(p, evasions, c.code) : generateCaptureEvasions(p, evasions, c.code);
+      int e = 0;
+      for (int i = 0; i < n; ++i) {
+        const unsigned lo = moveLow(all[i]);
+        if (lo == 0 || (!quiet && (lo & 0x30) == EnPassantFlag) || (targets & SquareBit[moveTo(all[i])]))
+          expected[e++] = all[i];
+      }
+      ASSERT_EQ(k, e) << c.fen << " quiet " << quiet;
+      for (int i = 0; i < k; ++i) EXPECT_EQ(evasions[i], expected[i]) << c.fen << " " << i;
+    }
+    // Every legal move survives the filters.
+    Move list[MaxMoves], evasions[MaxMoves];
+    const int n = generateMoves(p, list, 0);
+    const int k = generateMoves(p, evasions, c.code);
+    for (int i = 0; i < n; ++i) {
+      if (!keepsKingSafe(p, list[i])) continue;
+      bool found = false;
+      for (int j = 0; j < k; ++j) found = found || evasions[j] == list[i];
+      EXPECT_TRUE(found) << c.fen << " " << std::hex << list[i];
+    }
+  }
+  // The checking knight's capture is generated and kept even with a rook checking too.
+  Position d = fromFen("4k3/8/8/8/8/3n4/4Q3/r3K3 w - -");
+  Move list[MaxMoves];
+  const int n = generateCaptureEvasions(d, list, inCheck(d, White));
+  bool takesKnight = false;
+  for (int i = 0; i < n; ++i) takesKnight = takesKnight || moveTo(list[i]) == 19;
+  EXPECT_TRUE(takesKnight);
+}
+
+TEST(PseudoLegal, CodesAgainstThePosition) {
+  struct Case {
+    const char* fen;
+    Move code;
+    bool legal;
+  } cases[] = {
+      {StartFen, 0x1C0C, true},                                   // e2e4
+      {"4k3/8/8/8/8/4n3/4P3/4K3 w - -", 0x1C08, false},           // double step through a piece
+      {"4k3/8/8/8/4n3/8/4P3/4K3 w - -", 0x1C08, false},           // onto a piece
+      {"4k3/8/8/8/8/3n4/4P3/4K3 w - -", 0x1308, true},            // pawn takes d3
+      {"4k3/8/8/8/8/3N4/4P3/4K3 w - -", 0x1308, false},           // not its own piece
+      {"4k3/8/8/8/8/8/4P3/4K3 w - -", 0x1308, false},             // no diagonal step onto an empty square
+      {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6", 0x2C28, true},            // d5xe6 e.p.
+      {"4k3/8/8/3Pp3/8/8/8/4K3 w - -", 0x2C28, false},            // no e.p. square
+      {"4k3/8/8/3P1p2/8/8/8/4K3 w - f6", 0x2D28, false},          // e.p. pawn not beside
+      {"k7/4P3/8/8/8/8/8/4K3 w - -", 0x3CD8, true},               // e8=Q
+      {"k7/4P3/8/8/8/8/8/4K3 w - -", 0x3C58, false},              // promotes to a pawn
+      {"3qk3/4P3/8/8/8/8/8/4K3 w - -", 0x3BB8, true},             // exd8=R
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ -", CastleLong, true},
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ -", static_cast<Move>(0x0140), false},  // castling code with a square
+      {"4k3/8/8/8/8/8/8/R3K2R w Q -", CastleShort, false},        // no right
+      {"4k3/8/8/8/8/8/8/R2QK2R w KQ -", 0x3B07, true},            // Qd1-d8: the queen's slot
+      {"4k3/8/8/8/8/8/8/R2QK2R w KQ -", 0x2707, true},            // Qd1-h5
+      {"4k3/8/8/8/8/8/8/R2QK2R w KQ -", 0x1207, false},           // c3: no line
+      {"4k3/8/8/8/8/3P4/8/R2QK2R w KQ -", 0x3B07, false},         // blocked
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ -", 0x0705, false},            // onto its own rook
+      {"4k3/8/8/8/8/8/8/4K2R w K -", 0x3706, true},               // Rh1-h7
+      {"4k3/8/8/8/8/8/8/4K2R w K -", 0x0606, true},               // Rh1-g1
+      {"4k3/8/8/8/8/8/8/4K2R w K -", 0x0306, false},              // through the king
+      {"4k3/8/8/8/8/8/8/4K2R w K -", 0x0600, false},              // king two squares
+      {"4k3/8/8/8/8/8/8/4K2R w K -", 0x0D00, true},               // Ke1-f2
+      {"4k3/8/8/8/8/8/8/4K2R w K -", 0x0D06, false},              // no rook line
+      {"4k3/8/8/8/8/8/8/4K2R w K -", static_cast<Move>(0x3706 | 0x4000), false},  // square beyond the board
+      {"4k3/8/8/8/8/8/8/1N2K3 w - -", 0x1003, true},              // Nb1-a3
+      {"4k3/8/8/8/8/8/8/1N2K3 w - -", 0x1103, false},             // no knight step
+      {"4k3/4p3/8/8/8/8/8/4K3 b - -", 0x2408, true},              // e7e5 for Black
+      {"4k3/4p3/8/8/8/8/8/4K3 b - -", 0x1C08, false},             // three squares
+  };
+  for (const Case& c : cases) {
+    Position p = fromFen(c.fen);
+    EXPECT_EQ(isPseudoLegal(p, c.code) != 0, c.legal) << c.fen << " " << std::hex << c.code;
+  }
 }
 
 TEST(PseudoLegal, RejectsBlockedEmptyAndNoMove) {

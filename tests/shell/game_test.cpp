@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 #include "board/move.h"
@@ -41,6 +42,13 @@ TEST_F(GameTest, MateIsReportedBeforeOtherEnds) {
   EXPECT_EQ(play("b1b8"), GameBlackMated);
   setUp("7k/8/5K2/8/8/8/8/6Q1 w - -");
   EXPECT_EQ(play("g1g6"), GameStalemate);
+  // A mate on the hundredth reversible ply is still a mate.
+  setUp("7k/8/6K1/8/8/8/8/1Q6 w - -");
+  game->fiftyCount = 99;
+  EXPECT_EQ(play("b1b8"), GameBlackMated);
+  setUp("7k/8/6K1/8/8/8/8/1Q6 w - -");
+  game->fiftyCount = 99;
+  EXPECT_EQ(play("b1b7"), GameFiftyMoves);
 }
 
 TEST_F(GameTest, PinnedPieceCannotLeaveItsLine) {
@@ -115,6 +123,12 @@ TEST(TimeAllocation, BudgetsFromClockAndControl) {
   EXPECT_EQ(allocateTime(*game, 300000), 7317);
   inOut.incrementMs = 12000;
   EXPECT_EQ(allocateTime(*game, 300000), 7317 + 9600);
+  // Saturated clocks give a budget whose two thirds the search can still compute.
+  inOut.movesPerControl = 1;
+  inOut.incrementMs = INT_MAX;
+  EXPECT_EQ(allocateTime(*game, INT_MAX), INT_MAX / 2);
+  inOut.incrementMs = INT_MIN;
+  EXPECT_EQ(allocateTime(*game, INT_MIN), -(INT_MAX / 2));
   inOut.movesPerControl = 0;
   inOut.incrementMs = 0;
   game->plyCount = 0;

@@ -42,6 +42,23 @@ TEST(ThreadsPlay, AnswersAMoveAndAnnouncesTheEnd) {
   EXPECT_EQ(e.wait(), 0);
 }
 
+// The engine's only move repeats the position a third time: the draw is announced, the move is not.
+TEST(ThreadsPlay, RepeatingMoveIsNotPrinted) {
+  Engine e;
+  e.sendLine("sd 3");
+  e.sendLine("nopost");
+  e.sendLine("setboard k1K5/8/7R/8/8/8/8/8 w - -");
+  e.sendLine("force");
+  for (const char* m : {"h6g6", "a8a7", "g6h6", "a7a8", "h6g6", "a8a7", "g6h6"}) e.sendLine(m);
+  e.sendLine("go");
+  EXPECT_EQ(e.readLine(), "1/2-1/2 { triple repeat }");
+  EXPECT_EQ(e.readLine(), "game is a draw");
+  e.sendLine("xboard");
+  EXPECT_EQ(e.readLine().rfind("feature ", 0), 0u);
+  e.sendLine("quit");
+  EXPECT_EQ(e.wait(), 0);
+}
+
 TEST(ThreadsPlay, DepthLimitOfOneStillPlaysALegalMove) {
   Engine e;
   e.sendLine("sd 0");
@@ -70,6 +87,27 @@ TEST(ThreadsPonder, HintThenThinkingUntilTheNextMove) {
   std::vector<std::string> after = e.readUntil("move ");
   EXPECT_EQ(after.back().rfind("move ", 0), 0u);
   e.sendLine("easy");
+  e.sendLine("quit");
+  EXPECT_EQ(e.wait(), 0);
+}
+
+// Still in the book after the engine's move: the book line instead of a hint, and no ponder thread.
+TEST(ThreadsPonder, BookPositionGivesNoHint) {
+  Engine e;
+  writeFile(e.dir + "/games.pgn", "[Event \"a\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n");
+  e.sendLine("mkbook games.pgn book.bin 4");
+  e.readUntil("Games processed 1");
+  e.sendLine("new");
+  e.sendLine("hard");
+  e.sendLine("post");
+  e.sendLine("e2e4");
+  std::vector<std::string> lines = e.readUntil("move ");
+  EXPECT_NE(lines.front().find("(e7e5 100%)"), std::string::npos) << lines.front();
+  EXPECT_EQ(lines.back(), "move e7e5");
+  std::string book = e.readLine();
+  EXPECT_NE(book.find("(g1f3 100%)"), std::string::npos) << book;
+  e.sendLine("xboard");
+  EXPECT_EQ(e.readLine().rfind("feature ", 0), 0u);
   e.sendLine("quit");
   EXPECT_EQ(e.wait(), 0);
 }
