@@ -23,16 +23,19 @@ struct BookWalk {
   int lines = 0;
 };
 
+// Ends a line at its first unplayable move.
+int badLine(BookWalk& walk) {
+  ++walk.errors;
+  std::printf("\n");
+  return -1;
+}
+
 int checkLine(BookWalk& walk, int depth) {
   ++walk.lines;
   setFromFen(walk.scratch, StartFen);
   for (int i = 0; i < depth; ++i) {
     const Move move = walk.path[i];
-    if (!isPseudoLegal(walk.scratch, move)) {
-      ++walk.errors;
-      std::printf("\n");
-      return -1;
-    }
+    if (!isPseudoLegal(walk.scratch, move)) return badLine(walk);
     char text[8] = "";
     moveToText(walk.scratch, move, text);
     std::printf("%s ", text);
@@ -40,11 +43,7 @@ int checkLine(BookWalk& walk, int depth) {
     UndoRecord record{};
     record.move = move;
     makeMove(walk.scratch, record);
-    if (inCheck(walk.scratch, mover)) {
-      ++walk.errors;
-      std::printf("\n");
-      return -1;
-    }
+    if (inCheck(walk.scratch, mover)) return badLine(walk);
   }
   std::printf("\n");
   return 0;

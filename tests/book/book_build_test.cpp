@@ -10,10 +10,6 @@
 
 namespace {
 
-const Move E2E4 = codeOf("e2e4");
-const Move E7E5 = lineCodes({"e2e4", "e7e5"})[1];
-const Move C7C5 = lineCodes({"e2e4", "c7c5"})[1];
-
 std::string pgnGame(const char* moves, const char* result) {
   return std::string("[Event \"t\"]\n[Result \"") + result + "\"]\n\n" + moves + " " + result + "\n\n";
 }
@@ -156,13 +152,8 @@ TEST_F(BookBuild, DamagedFilesAreWalkedWithinBoundsAndEnd) {
 
 TEST_F(BookBuild, SharedNodesDoNotMultiplyTheWalk) {
   // Twenty nodes whose eight entries all lead to the next node: 8^20 paths if walked naively.
-  const Move move = codeOf("g1f3");
   std::string bytes;
-  for (int n = 0; n < 20; ++n) {
-    const std::int32_t next = n == 19 ? -1 : 97 * (n + 1);
-    bytes += rawNode({{move, next, 0, 0}, {move, next, 0, 0}, {move, next, 0, 0}, {move, next, 0, 0},
-                      {move, next, 0, 0}, {move, next, 0, 0}, {move, next, 0, 0}, {move, next, 0, 0}});
-  }
+  for (int n = 0; n < 20; ++n) bytes += rawNode(std::vector<RawEntry>(8, {G1F3, n == 19 ? -1 : 97 * (n + 1), 0, 0}));
   std::string expected;
   // Black cannot play g1f3: each line stops after its first move.
   for (int i = 0; i < 8; ++i) expected += "g1f3 \n";
@@ -170,9 +161,7 @@ TEST_F(BookBuild, SharedNodesDoNotMultiplyTheWalk) {
 }
 
 TEST_F(BookBuild, LinesDeeperThanThePathAreCheckedToItsEnd) {
-  const std::vector<Move> cycle = lineCodes({"g1f3", "g8f6", "f3g1", "f6g8"});
-  std::vector<Move> line;
-  for (int i = 0; i < 200; ++i) line.push_back(cycle[i % 4]);
+  std::vector<Move> line = knightShuffle(200);
   line.push_back(NoMove);
   writeBytes(bookPath, rawNode({}));
   ASSERT_EQ(open(b, bookPath.c_str()), 0);

@@ -43,8 +43,7 @@ TEST(BookEngine, StartUpReportsTheBook) {
 }
 
 TEST(BookEngine, PlaysAndShowsTheBookMove) {
-  const Move e7e5 = lineCodes({"e2e4", "e7e5"})[1];
-  EngineProcess e(Ini.c_str(), {{"book.bin", rawNode({{codeOf("e2e4"), 97, 7, 0}}) + rawNode({{e7e5, -1, 0, 0}})}});
+  EngineProcess e(Ini.c_str(), {{"book.bin", rawNode({{E2E4, 97, 7, 0}}) + rawNode({{E7E5, -1, 0, 0}})}});
   startUp(e);
   e.sendLine("new");
   e.sendLine("book");
@@ -59,14 +58,28 @@ TEST(BookEngine, PlaysAndShowsTheBookMove) {
   EXPECT_EQ(e.wait(), 0);
 }
 
+TEST(BookEngine, SetUpPositionLeavesTheBookUntilNew) {
+  EngineProcess e(Ini.c_str(), {{"book.bin", rawNode({{E2E4, -1, 0, 0}})}});
+  startUp(e);
+  e.sendLine("force");
+  e.sendLine("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  e.sendLine("book");
+  e.sendLine("new");
+  e.sendLine("force");
+  e.sendLine("book");
+  e.sendLine("quit");
+  EXPECT_EQ(e.readAll(), "   0       0      0        0 (e2e4 100%)\n");
+  EXPECT_EQ(e.wait(), 0);
+}
+
 TEST(BookEngine, LearnsOnlyFromGamesFromTheInitialPosition) {
-  const std::string e4 = rawNode({{codeOf("e2e4"), -1, 0, 0}});
+  const std::string e4 = rawNode({{E2E4, -1, 0, 0}});
   struct Case {
     const char* start;
     std::string expected;
   };
   const Case cases[] = {
-      {"new", rawNode({{codeOf("e2e4"), 97, 3, 0}}) + rawNode({{lineCodes({"e2e4", "e7e5"})[1], -1, 3, 0}})},
+      {"new", rawNode({{E2E4, 97, 3, 0}}) + rawNode({{E7E5, -1, 3, 0}})},
       {"setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", e4},
   };
   for (const Case& c : cases) {
@@ -103,8 +116,7 @@ TEST(BookEngine, BuildsAndChecksABook) {
   e.sendLine("quit");
   e.readAll();
   EXPECT_EQ(e.wait(), 0);
-  const std::string expected = rawNode({{codeOf("e2e4"), 97, 3, 3}}) +
-                               rawNode({{lineCodes({"e2e4", "e7e5"})[1], -1, 3, 0}, {lineCodes({"e2e4", "c7c5"})[1], -1, 0, 3}});
+  const std::string expected = rawNode({{E2E4, 97, 3, 3}}) + rawNode({{E7E5, -1, 3, 0}, {C7C5, -1, 0, 3}});
   EXPECT_EQ(readBytes(e.dir + "/built.bin"), expected);
 }
 

@@ -22,12 +22,12 @@ struct RawEntry {
 };
 
 // One 97-byte record; countByte < 0 writes the number of entries given.
-inline std::string rawNode(std::initializer_list<RawEntry> entries, int countByte = -1) {
+inline std::string rawNode(const std::vector<RawEntry>& entries, int countByte = -1) {
   std::string bytes(97, '\0');
   bytes[0] = static_cast<char>(countByte < 0 ? static_cast<int>(entries.size()) : countByte);
   for (int j = 0; j < 8; ++j) {
     RawEntry e{NoMove, -1, 0, 0};
-    if (j < static_cast<int>(entries.size())) e = entries.begin()[j];
+    if (j < static_cast<int>(entries.size())) e = entries[j];
     char* p = &bytes[1 + 12 * j];
     p[0] = static_cast<char>(e.move & 0xFF);
     p[1] = static_cast<char>(e.move >> 8);
@@ -57,6 +57,20 @@ inline std::vector<Move> lineCodes(std::initializer_list<const char*> texts) {
 }
 
 inline Move codeOf(const char* text) { return lineCodes({text})[0]; }
+
+inline const Move E2E4 = codeOf("e2e4");
+inline const Move D2D4 = codeOf("d2d4");
+inline const Move G1F3 = codeOf("g1f3");
+inline const Move E7E5 = lineCodes({"e2e4", "e7e5"})[1];
+inline const Move C7C5 = lineCodes({"e2e4", "c7c5"})[1];
+
+// Knights out and back: a legal line of any length, without an end mark.
+inline std::vector<Move> knightShuffle(int plies) {
+  const std::vector<Move> cycle = lineCodes({"g1f3", "g8f6", "f3g1", "f6g8"});
+  std::vector<Move> line;
+  for (int i = 0; i < plies; ++i) line.push_back(cycle[i % 4]);
+  return line;
+}
 
 class TempDir {
  public:

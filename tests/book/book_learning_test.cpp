@@ -13,14 +13,6 @@
 
 namespace {
 
-// Knights out and back: legal lines of any length.
-std::vector<Move> shuffleLine(int plies) {
-  const std::vector<Move> cycle = lineCodes({"g1f3", "g8f6", "f3g1", "f6g8"});
-  std::vector<Move> line;
-  for (int i = 0; i < plies; ++i) line.push_back(cycle[i % 4]);
-  return line;
-}
-
 class Learning : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,7 +32,7 @@ class Learning : public ::testing::Test {
 };
 
 TEST_F(Learning, FirstTwentyFourPliesAreLearnt) {
-  const std::vector<Move> moves = shuffleLine(30);
+  const std::vector<Move> moves = knightShuffle(30);
   struct Case {
     int plies, nodes, white, black;
   };
@@ -62,7 +54,7 @@ TEST_F(Learning, FirstTwentyFourPliesAreLearnt) {
 }
 
 TEST_F(Learning, ResultsShiftTheWeightsOfBothSides) {
-  const std::vector<Move> moves = shuffleLine(2);
+  const std::vector<Move> moves = knightShuffle(2);
   play(moves, true);
   learnFromGame(b, *game, -1);
   learnFromGame(b, *game, -1);
@@ -71,17 +63,17 @@ TEST_F(Learning, ResultsShiftTheWeightsOfBothSides) {
 }
 
 TEST_F(Learning, GameFromSetUpPositionIsNotLearnt) {
-  play(shuffleLine(8), false);
+  play(knightShuffle(8), false);
   learnFromGame(b, *game, 1);
   EXPECT_EQ(readBytes(path), rawNode({}));
   close(b);
-  play(shuffleLine(8), true);
+  play(knightShuffle(8), true);
   learnFromGame(b, *game, 1);  // no book: nothing happens
   EXPECT_EQ(readBytes(path), rawNode({}));
 }
 
 TEST_F(Learning, GameStillInTheBookLeavesItAfterLearning) {
-  const std::vector<Move> moves = shuffleLine(6);
+  const std::vector<Move> moves = knightShuffle(6);
   play(moves, true);
   learnFromGame(b, *game, 1);
   rewind(b);
@@ -99,7 +91,7 @@ void deferOrExit(int) {
 }
 
 TEST_F(Learning, TerminationWaitsForTheBookWrite) {
-  const std::vector<Move> moves = shuffleLine(4);
+  const std::vector<Move> moves = knightShuffle(4);
   play(moves, true);
   close(b);
   // In a forked child: the signal arrives inside the write, which still completes.

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -10,12 +14,6 @@
 #include "book_files.h"
 
 namespace {
-
-const Move E2E4 = codeOf("e2e4");
-const Move D2D4 = codeOf("d2d4");
-const Move G1F3 = codeOf("g1f3");
-const Move E7E5 = lineCodes({"e2e4", "e7e5"})[1];
-const Move C7C5 = lineCodes({"e2e4", "c7c5"})[1];
 
 class BookFile : public ::testing::Test {
  protected:
@@ -211,6 +209,7 @@ TEST_F(BookFile, BookLineShowsShares) {
       {rawNode({{E2E4, -1, 250, 0}, {D2D4, -1, 0, 0}}), &start, "   0       0      0        0 (e2e4 99%,d2d4 0%)\n"},
       {rawNode({{E7E5, -1, 0, 3}, {C7C5, -1, 200, 0}}), &afterE4, "   0       0      0        0 (e7e5 80%,c7c5 20%)\n"},
       {rawNode({{G1F3, -1, 0, 0}}), &start, "   0       0      0        0 (g1f3 100%)\n"},
+      {rawNode({}), &start, "   0       0      0        0 ()\n"},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(openWith(c.bytes), 0);
@@ -239,6 +238,13 @@ TEST_F(BookFile, InsertingAWinWritesExpectedBytes) {
                                 rawNode({{other[1], -1, 0, 1}}));
 }
 
+TEST_F(BookFile, NewMoveTakesItsSlotAsTheFileHoldsIt) {
+  // Slot 0 lies outside the count but still holds a child and weights: they are kept and used.
+  ASSERT_EQ(openWith(rawNode({{G1F3, 97, 10, 10}}, 0) + rawNode({{E7E5, -1, 0, 0}})), 0);
+  EXPECT_EQ(insertLine(b, lineCodes({"e2e4", "e7e5"}).data(), 1, 24), 0);
+  EXPECT_EQ(readBytes(path), rawNode({{E2E4, 97, 13, 7}}) + rawNode({{E7E5, -1, 3, 0}}));
+}
+
 TEST_F(BookFile, WeightsMoveWithinTheirBounds) {
   struct Case {
     int white, black, result;
@@ -259,10 +265,7 @@ TEST_F(BookFile, WeightsMoveWithinTheirBounds) {
 }
 
 TEST_F(BookFile, LineLengthAndPlyLimit) {
-  // Knights out and back: a line of any length made of legal moves.
-  const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-  std::vector<Move> line;
-  for (int i = 0; i < 40; ++i) line.push_back(lineCodes({cycle[0], cycle[1], cycle[2], cycle[3]})[i % 4]);
+  const std::vector<Move> line = knightShuffle(40);
   struct Case {
     int plies, maxPlies, nodes;
   };
@@ -319,6 +322,28 @@ TEST_F(BookFile, UnreadableNodesStopInsertionWithAMessage) {
   }
   close(b);
   EXPECT_EQ(insertLine(b, line.data(), 1, 24), -1);
+}
+
+TEST_F(BookFile, FailedAppendLeavesTheNodeAsItWas) {
+  // The file may not grow: the new move's node cannot be appended, so the move is not entered either.
+  const std::string root = rawNode({{E2E4, -1, 0, 0}});
+  ASSERT_EQ(openWith(root), 0);
+  const std::vector<Move> line = lineCodes({"d2d4", "d7d5"});
+  EXPECT_EXIT(
+      {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 97;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::fflush(stdout);
+        dup2(2, 1);
+        const int rc = insertLine(b, line.data(), 1, 24);
+        std::fflush(stdout);
+        std::_Exit(rc == -1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "Can't write in book file\n");
+  EXPECT_EQ(readBytes(path), root);
 }
 
 TEST_F(BookFile, WriteFailureIsReported) {

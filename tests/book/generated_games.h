@@ -28,11 +28,13 @@ inline std::string sanOf(const Position& p, Move move) {
 struct Generated {
   std::string pgn;
   std::vector<std::vector<Move>> games;
+  std::vector<int> results;  // 1 White won, -1 Black won, 0 drawn
 };
 
 inline Generated generateGames(int count, int maxPlies, unsigned seed) {
   std::mt19937 random(seed);
   const char* results[3] = {"1-0", "0-1", "1/2-1/2"};
+  const int values[3] = {1, -1, 0};
   Generated out;
   for (int g = 0; g < count; ++g) {
     Position p;
@@ -64,6 +66,7 @@ inline Generated generateGames(int count, int maxPlies, unsigned seed) {
     text += std::string(results[g % 3]) + "\n\n";
     out.pgn += text;
     out.games.push_back(played);
+    out.results.push_back(values[g % 3]);
   }
   return out;
 }
