@@ -8,7 +8,7 @@
 
 #include "egtb/compressed_code.h"
 
-// The first 64 bytes of every compressed file.
+// The 58 text bytes that open every compressed file; CR, LF and four zero bytes follow.
 constexpr char TbBannerText[] = "Vendrake endgame table, 8K blocks, matches at 24 distances";
 static_assert(sizeof(TbBannerText) - 1 == 58);
 constexpr int TbBannerSize = 64;

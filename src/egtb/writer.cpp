@@ -29,19 +29,16 @@ class BitWriter {
       flush();
     }
   }
-  std::uint64_t bitsWritten() const { return bytes_ * 8 + count_; }
 
  private:
   void flush() {
     out_.push_back(pending_);
     pending_ = 0;
     count_ = 0;
-    ++bytes_;
   }
   std::vector<std::uint8_t>& out_;
   std::uint8_t pending_ = 0;
   int count_ = 0;
-  std::uint64_t bytes_ = 0;
 };
 
 // Prefix code lengths for `freq`, none above `limit`: Huffman, with the
