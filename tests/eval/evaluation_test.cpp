@@ -29,6 +29,9 @@ const EvalCase EvalCases[] = {
     {"2b5/p2k4/8/8/8/8/7P/2B1K3 b - -", -4, "opposite bishops: -15 >> 2 rounds down"},
     {"7k/8/8/8/8/p7/8/7K b - -", -545, "Black a-pawn outside the White king's square"},
     {"7k/8/8/1P6/8/p7/8/7K b - -", -90, "two unstoppable pawns; b5 does not guard a3's path"},
+    {"7k/8/8/8/8/p7/3K4/8 w - -", -212, "the White king to move steps into the a-pawn's square"},
+    {"7k/8/8/8/8/p7/3K4/8 b - -", -512, "Black to move: d2 is outside the square"},
+    {"3bk3/7p/8/8/8/8/P2K4/2B5 w - -", 9, "bishops on squares of one colour: no division"},
     {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3", 49, "1.e4: pawns 15, bishop 30, knight 4"},
     {"rn1qkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", 459, "Black without the c8 bishop"},
 };

@@ -32,6 +32,10 @@ const PawnCase PawnCases[] = {
     // e4-f4 duo (2 each), e3 doubled behind e4, e5 isolated and closed.
     {"4k3/8/8/4p3/4PP2/4P3/8/4K3 w - -", 0, 0, 4, "duo and doubled, class 0"},
     {"4k3/8/8/4p3/4PP2/4P3/8/4K3 w - -", 1, 2, 19, "duo and doubled, mixed classes"},
+    // e2 doubled, isolated and open behind e4; both passed on the e-file (1 and 3), centre 1 and 6.
+    {"4k3/8/8/8/4P3/8/4P3/4K3 w - -", 0, 0, -60, "doubled isolated open, class 0"},
+    {"4k3/8/8/8/4P3/8/4P3/4K3 w - -", 0, 2, -34, "doubled isolated open, class 2"},
+    {"4k3/PP6/8/8/8/8/8/4K3 w - -", 0, 3, 256, "seventh-rank duo: 2 x 48 + 32 each"},
     // A White pawn blocked on its third rank costs 9, on its second 18; Black's blocked pawns cost nothing there.
     {"4k3/8/8/8/1p6/1P6/8/4K3 w - -", 0, 0, -9, "blocked on the third rank"},
     {"4k3/8/8/8/1p6/1P6/8/4K3 w - -", 3, 1, -17, "blocked on the third rank, mixed classes"},

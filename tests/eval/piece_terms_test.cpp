@@ -20,6 +20,8 @@ const PieceCase PieceCases[] = {
     {"4k3/5p2/8/4N3/8/8/8/4K3 w - -", "e5", 56, "an f-pawn can still chase it"},
     {"4k3/8/2B5/4N3/8/8/8/4K3 w - -", "e5", 88, "own bishop takes one forward jump"},
     {"4k3/8/3p4/4N3/8/8/8/4K3 w - -", "e5", 50, "attacked by a pawn that can also chase it"},
+    {"4k3/8/2b5/4N3/8/8/8/4K3 w - -", "e5", 92, "an enemy piece does not take a forward jump"},
+    {"4k3/8/8/4N3/8/3n1n2/8/4K3 w - -", "e5", 86, "two knights (word 1024) cost 6"},
     {"4k3/8/8/8/8/8/8/N3K3 w - -", "a1", 30, "corner jumps do not wrap round the board"},
     {"n3k3/8/8/8/8/8/8/4K3 b - -", "a8", 30, "Black's corner"},
     {"4k3/8/8/8/4n3/8/8/4K3 b - -", "e4", 92, "Black outpost"},
@@ -39,6 +41,7 @@ const PieceCase PieceCases[] = {
     // Queen: square, 12 when the word exceeds 2.
     {"3r3k/8/8/8/3Q4/8/8/7K w - -", "d4", -5, "attacked by a rook"},
     {"7k/8/8/8/3Q3q/8/8/7K w - -", "d4", 7, "attacked by the queen alone"},
+    {"8/8/8/4k3/3Q3q/8/8/7K w - -", "d4", -5, "queen and king (word 3) cost 12"},
     // King: its safety, 24 less in check.
     {"4k3/8/8/8/8/8/8/3rK3 w - -", "e1", -36, "endgame centre -12 and in check"},
 };
@@ -83,10 +86,15 @@ const KingCase KingCases[] = {
     {"rnbqkbnr/pppppppp/8/8/8/3Q4/PPPPPPPP/RNB1KBNR w KQkq -", 42, "queen out before castling: (32 - 18) x 3"},
     {"rnbqkbnr/pppppppp/8/8/8/6P1/PPPP1P1P/RNBQK2R w K -", 60, "short castling shield with a hole on g2: (28 - 8) x 3"},
     {"rnbqkbnr/pppppppp/8/8/8/6P1/PPPP1PBP/RNBQK2R w K -", 72, "fianchettoed bishop fills the hole: (28 - 4) x 3"},
+    {"rnbqkbnr/pppppppp/8/8/8/8/P1P4P/R3K3 w Q -", 24, "long right: b1 shield 16, hole on b2 -1 -3, dark f8 bishop -4"},
+    {"rnbqk1nr/pppppppp/8/8/8/8/P1P4P/R3K3 w Q -", 36, "long right without an enemy dark bishop: (16 - 4) x 3"},
+    {"rnbq1rk1/ppp5/8/8/8/8/PPP5/1K6 w - -", 123, "long corner without rook: (32 + 9) x 3"},
     {"rnbq1rk1/5p2/8/8/8/8/5PPP/6K1 w - -", 87, "g- and h-files open: (32 - 15 + 12) x 3"},
     {"rnbq1rk1/6p1/8/8/8/8/5PPP/6K1 w - -", 87, "f- and h-files open: (32 - 15 + 12) x 3"},
     {"rnbq1rk1/5ppp/8/8/8/6n1/5PPP/6K1 w - -", 123, "knight hits h1 and f1: (32 + 12 - 3) x 3"},
     {"rnb2rk1/5ppp/8/8/8/4n2q/5PPP/6K1 w - -", 96, "three zone squares attacked: (32 + 12 - 12) x 3"},
+    {"1n1q2k1/5ppp/8/8/4b1n1/8/5PPP/r5K1 w - -", 24, "four zone squares attacked: (44 - 36) x 3"},
+    {"r2q2k1/5ppp/8/8/4b1n1/6n1/5PPP/6K1 w - -", -156, "all five zone squares attacked: (44 - 96) x 3"},
     {"4K3/8/8/8/8/8/8/r1b1k2q w - -", -66, "king on the far rank has no zone: -33 x 2"},
 };
 
