@@ -170,16 +170,17 @@ TEST(TbgenThreeMan, TheCheckFindsAWrongValue) {
 }
 
 TEST(TbgenFiles, WritesTablesTheEngineProbesAndDoesNotRebuildThem) {
-  std::string dir = tempDirectory("files");
-  std::string command = std::string(TBGEN_BINARY) + " -d " + dir + " -v kqk > " + dir + "/out1.txt";
+  std::string top = tempDirectory("files");
+  std::string dir = top + "/tables";  // made by the generator
+  std::string command = std::string(TBGEN_BINARY) + " -d " + dir + " -v kqk > " + top + "/out1.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(std::filesystem::file_size(dir + "/kqk.nbw"), 25629u);
   EXPECT_EQ(std::filesystem::file_size(dir + "/kqk.nbb"), 28644u);
-  command = std::string(TBGEN_BINARY) + " -d " + dir + " -z kqk krk > " + dir + "/out2.txt";
+  command = std::string(TBGEN_BINARY) + " -d " + dir + " -z kqk krk > " + top + "/out2.txt";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_TRUE(std::filesystem::exists(dir + "/krk.nbw.emd"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/krk.nbw"));
-  std::FILE* out = std::fopen((dir + "/out2.txt").c_str(), "r");
+  std::FILE* out = std::fopen((top + "/out2.txt").c_str(), "r");
   ASSERT_NE(out, nullptr);
   char text[4096] = {};
   std::fread(text, 1, sizeof text - 1, out);
@@ -211,7 +212,7 @@ TEST(TbgenFiles, WritesTablesTheEngineProbesAndDoesNotRebuildThem) {
   }
   command = std::string(TBGEN_BINARY) + " -d " + dir + " -c kqk krk > " + dir + "/out3.txt";
   EXPECT_EQ(std::system(command.c_str()), 0);
-  std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(top);
 }
 
 TEST(TbgenFiles, BadArgumentsGiveUsage) {

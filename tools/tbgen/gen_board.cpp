@@ -345,3 +345,31 @@ void genDecode(std::uint32_t code, GenBoard& b) {
     if (++k == which) b.ep = b.side == 0 ? b.square[i] + 8 : b.square[i] - 8;
   }
 }
+
+std::string genFen(const GenBoard& b) {
+  std::string fen;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      int man = manAt(b, rank * 8 + file);
+      if (man < 0) {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += static_cast<char>('0' + empty);
+      empty = 0;
+      char letter = "pnbrqk"[b.type[man]];
+      fen += b.colour[man] == 0 ? static_cast<char>(letter - 'a' + 'A') : letter;
+    }
+    if (empty) fen += static_cast<char>('0' + empty);
+    if (rank) fen += '/';
+  }
+  fen += b.side == 0 ? " w - " : " b - ";
+  if (b.ep == EgtbNoEnPassant) {
+    fen += '-';
+  } else {
+    fen += static_cast<char>('a' + (b.ep & 7));
+    fen += static_cast<char>('1' + (b.ep >> 3));
+  }
+  return fen;
+}

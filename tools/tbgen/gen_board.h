@@ -4,6 +4,7 @@
 // the moves that can lead into a position backward.
 
 #include <cstdint>
+#include <string>
 
 #include "egtb/material_index.h"
 
@@ -63,6 +64,9 @@ int genParents(const GenBoard& board, GenBoard* out);  // at most 512
 // En passant variants of a position: for each pawn of the side not to move
 // that may just have made a double step beside a pawn of the side to move.
 int genEnPassantVariants(const GenBoard& board, GenBoard* out);  // at most 4
+
+// FEN of a position (board, side to move, no castling, en passant square).
+std::string genFen(const GenBoard& board);
 
 // Compact code of a position of at most five men (squares in man order,
 // en passant as the number of the double-stepped man plus one in the top bits).

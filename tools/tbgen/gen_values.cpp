@@ -1,6 +1,7 @@
 #include "gen_values.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "egtb/class_table.h"
@@ -93,4 +94,16 @@ int GenTableStore::probe(const GenBoard& board) const {
   const std::vector<std::int8_t>& data = table[slot.classNumber][slot.side];
   if (slot.index >= data.size()) return GenUnknown;
   return genValueOfByte(data[slot.index]);
+}
+
+bool genTablesPresent(const std::string& directory, int classNumber) {
+  int sides = (EgtbClasses[classNumber].flags & EgtbSymmetric) ? 1 : 2;
+  for (int side = 0; side < sides; ++side) {
+    std::string name = genFileName(directory, classNumber, side);
+    std::error_code error;
+    auto size = std::filesystem::file_size(name, error);
+    if (!error && size == EgtbClasses[classNumber].expectedSize[side]) continue;
+    if (!std::filesystem::exists(name + ".emd", error)) return false;
+  }
+  return true;
 }

@@ -44,3 +44,5 @@ class GenTableStore {
 };
 
 std::string genFileName(const std::string& directory, int classNumber, int side);
+// Whether every file of a class is in `directory`: plain of the expected size, or compressed.
+bool genTablesPresent(const std::string& directory, int classNumber);

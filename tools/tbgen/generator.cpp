@@ -108,7 +108,8 @@ static GenBoard boardOfRep(const GenBoard& men, std::uint32_t code, int side) {
   return b;
 }
 
-static void collectStats(GenResult& result, int t, const std::vector<std::uint32_t>& rep) {
+static void collectStats(GenResult& result, int t, const std::vector<std::uint32_t>& rep, const GenBoard& men,
+                         int side) {
   GenTableStats& s = result.stats[t];
   for (size_t i = 0; i < rep.size(); ++i) {
     if (rep[i] == NoRep) continue;
@@ -118,10 +119,16 @@ static void collectStats(GenResult& result, int t, const std::vector<std::uint32
       ++s.draws;
     } else if (v > 0) {
       ++s.wins;
-      s.longestWin = std::max(s.longestWin, genMoves(v));
+      if (genMoves(v) > s.longestWin) {
+        s.longestWin = genMoves(v);
+        s.longestWinBoard = boardOfRep(men, rep[i], side);
+      }
     } else {
       ++s.losses;
-      s.longestLoss = std::max(s.longestLoss, genMoves(v));
+      if (genMoves(v) > s.longestLoss || s.longestLossBoard.men == 0) {
+        s.longestLoss = genMoves(v);
+        s.longestLossBoard = boardOfRep(men, rep[i], side);
+      }
     }
   }
 }
@@ -280,7 +287,7 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store) {
         return result;
       }
     }
-    collectStats(result, t, rep[t]);
+    collectStats(result, t, rep[t], men, t ^ flipped);
   }
   result.ok = true;
   return result;
@@ -334,7 +341,7 @@ GenResult genVerifyClass(int classNumber, const GenTableStore& store) {
         return result;
       }
     }
-    collectStats(result, t, rep[t]);
+    collectStats(result, t, rep[t], men, t ^ flipped);
   }
   result.ok = true;
   return result;

@@ -16,6 +16,8 @@ struct GenTableStats {
   std::uint64_t losses = 0;
   int longestWin = 0;   // moves
   int longestLoss = 0;  // moves
+  GenBoard longestWinBoard;   // a position of each longest distance
+  GenBoard longestLossBoard;
 };
 
 struct GenResult {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,6 +58,8 @@ static void printStats(const char* what, int classNumber, const GenResult& resul
                 EgtbClasses[classNumber].name, t == 0 ? "nbw" : "nbb", static_cast<unsigned long long>(s.legal),
                 static_cast<unsigned long long>(s.wins), static_cast<unsigned long long>(s.draws),
                 static_cast<unsigned long long>(s.losses), s.longestWin, s.longestLoss);
+    if (s.longestWin) std::printf("  longest win: %s\n", genFen(s.longestWinBoard).c_str());
+    if (s.longestLoss) std::printf("  longest loss: %s\n", genFen(s.longestLossBoard).c_str());
   }
 }
 
@@ -149,10 +152,14 @@ int main(int argc, char** argv) {
     return failures ? 1 : 0;
   }
 
-  // Tables already there are loaded, not rebuilt.
+  // Tables already there are not rebuilt; they are read when a class being built needs them.
+  if (!directory.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+  }
   std::uint64_t totalPositions = 0, donePositions = 0;
   for (int c : order) {
-    if (!force && store.load(directory, c)) {
+    if (!force && genTablesPresent(directory, c)) {
       state[c] = 2;
       std::printf("%s: found, not rebuilt\n", EgtbClasses[c].name);
     } else {
@@ -194,6 +201,19 @@ int main(int argc, char** argv) {
       if (next == 0) {
         changed.wait(guard);
         continue;
+      }
+      bool loaded = true;
+      for (int d : genDependencies(next)) {
+        if (!store.has(d) && !store.load(directory, d)) {
+          std::printf("%s: cannot read the table of %s\n", EgtbClasses[next].name, EgtbClasses[d].name);
+          loaded = false;
+        }
+      }
+      if (!loaded) {
+        state[next] = 3;
+        failed = true;
+        changed.notify_all();
+        return;
       }
       state[next] = 1;
       ++running;
