@@ -80,7 +80,7 @@ int pawnValue(const Position& p, int colour, int s, int opponentClass) {
   const bool open = (front & enemyPawns) == 0;
   bool backward = false;
   if (rank <= 4) {
-    // No own pawn beside or behind it, and an enemy pawn guarding the square in front.
+    // No own pawn on a neighbouring file level with it or behind, and an enemy pawn guarding the square in front.
     const Bitboard support =
         (f > 0 ? behindOf(colour, s + up - 1) : 0) | (f < 7 ? behindOf(colour, s + up + 1) : 0);
     const Bitboard guards =

@@ -18,8 +18,8 @@ constexpr Bitboard behindOf(int colour, int s) { return isWhite(colour) ? RayS[s
 // A square given for White, turned over for Black (files kept).
 constexpr int ownSquare(int colour, int whiteSquare) { return isWhite(colour) ? whiteSquare : whiteSquare ^ 56; }
 
-// No enemy pawn in front of it on its own or a neighbouring file; Black's mask
-// is read on the turned-over board.
+// No enemy pawn in front of it on its own or a neighbouring file; Black reads
+// White's mask at 63 - s on the reversed bitboards.
 inline bool passedPawn(const Position& p, int colour, int s) {
   const Bitboard enemyPawns = isWhite(colour) ? p.pieceBB[Black][Pawn] : p.reversedBB[White][Pawn];
   return (PassedMask[tableSquare(colour, s)] & enemyPawns) == 0;
