@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "board/attack.h"
 #include "board/keys.h"
@@ -357,6 +358,33 @@ TEST(MoveGen, StartPositionOrder) {
   for (int i = 0; i < 4; ++i) {
     moveToText(p, list[16 + i], buf);
     EXPECT_STREQ(buf, knights[i]);
+  }
+}
+
+// Rook directions W, E, S, N; then bishop directions, in one order for captures and another for quiet moves.
+TEST(MoveGen, SlidingAndKingOrder) {
+  struct Case {
+    const char* fen;
+    bool captures;
+    const char* moves;
+  } cases[] = {
+      {"4k3/8/8/8/3Q4/8/8/4K3 w - -", false,
+       "d4c4 d4b4 d4a4 d4e4 d4f4 d4g4 d4h4 d4d3 d4d2 d4d1 d4d5 d4d6 d4d7 d4d8 "
+       "d4c5 d4b6 d4a7 d4e3 d4f2 d4g1 d4e5 d4f6 d4g7 d4h8 d4c3 d4b2 d4a1 e1e2 e1f2 e1d2 e1f1 e1d1 "},
+      {"4k3/3p2p1/1p6/8/p2Q2p1/8/1n1n1n2/4K3 w - -", true,
+       "e1f2 e1d2 d4a4 d4g4 d4d2 d4d7 d4f2 d4b6 d4b2 d4g7 "},
+  };
+  for (const Case& c : cases) {
+    Position p = fromFen(c.fen);
+    Move list[MaxMoves];
+    const int n = c.captures ? generateCaptures(p, list) : generateQuiets(p, list);
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+      char buf[8];
+      moveToText(p, list[i], buf);
+      text += std::string(buf) + " ";
+    }
+    EXPECT_EQ(text, c.moves) << c.fen;
   }
 }
 
