@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "board/position.h"
+#include "support/engine_process.h"
 #include "egtb/class_table.h"
 #include "egtb/tablebases.h"
 #include "gen_board.h"
@@ -223,12 +224,115 @@ TEST(TbgenFiles, BadArgumentsGiveUsage) {
   }
 }
 
-TEST(TbgenFourMan, SlowKqkrVerifiesWithItsLongestMate) {
+namespace {
+
+// Plays a coordinate move ("e7e8q") on a generator board; false when no man stands on its from-square.
+bool playMove(GenBoard& b, const std::string& text) {
+  if (text.size() < 4) return false;
+  int from = (text[0] - 'a') + 8 * (text[1] - '1'), to = (text[2] - 'a') + 8 * (text[3] - '1');
+  int man = -1, victim = -1;
+  for (int i = 0; i < b.men; ++i) {
+    if (b.square[i] == from && b.colour[i] == b.side) man = i;
+    if (b.square[i] == to) victim = i;
+  }
+  if (man < 0) return false;
+  if (b.type[man] == GenPawn && victim < 0 && (from & 7) != (to & 7)) {
+    for (int i = 0; i < b.men; ++i) {
+      if (b.square[i] == (to & 7) + 8 * (from >> 3)) victim = i;
+    }
+  }
+  int passed = b.type[man] == GenPawn && (to - from == 16 || from - to == 16) ? (from + to) / 2 : EgtbNoEnPassant;
+  b.square[man] = to;
+  if (text.size() > 4 && b.type[man] == GenPawn) b.type[man] = static_cast<int>(std::string("pnbrqk").find(text[4]));
+  if (victim >= 0) {
+    for (int i = victim; i + 1 < b.men; ++i) {
+      b.colour[i] = b.colour[i + 1];
+      b.type[i] = b.type[i + 1];
+      b.square[i] = b.square[i + 1];
+    }
+    --b.men;
+  }
+  b.side = 1 - b.side;
+  b.ep = passed;
+  return true;
+}
+
+// The engine plays both sides from `start` (each move from a fresh setboard, so
+// neither side resigns); the number of moves the side to move needs to mate,
+// or -1. `sawTablebase` tells whether a thinking line ended in the tables.
+int engineMatesIn(const std::string& tables, const GenBoard& start, int limit, bool& sawTablebase) {
+  std::string ini = "HASH_SIZE 4\nPAWN_HASH_SIZE 1\nMINOUT 1\nEGTB_CACHE_SIZE 4\nEGTB_PATH " + tables + "\n";
+  EngineProcess engine(ini.c_str());
+  engine.readUntil("feature done=1");
+  engine.sendLine("xboard");
+  engine.sendLine("post");
+  engine.sendLine("sd 3");
+  GenBoard board = start;
+  GenChild children[256];
+  sawTablebase = false;
+  for (int ply = 0; ply < 2 * limit; ++ply) {
+    engine.sendLine("force");
+    engine.sendLine("setboard " + genFen(board));
+    engine.sendLine("go");
+    std::vector<std::string> lines = engine.readUntil("move ");
+    if (lines.empty() || lines.back().rfind("move ", 0) != 0) return -1;
+    for (const std::string& line : lines) sawTablebase |= line.find(" EGTB") != std::string::npos;
+    if (!playMove(board, lines.back().substr(5))) return -1;
+    if (genChildren(board, children) == 0) {
+      bool mated = genAttacked(board, genKingSquare(board, board.side), 1 - board.side);
+      return mated && ply % 2 == 0 ? ply / 2 + 1 : -1;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+TEST(TbgenEngine, MatesFromTheLongestPositionsInExactlyTheTablesDistance) {
+  std::string dir = tempDirectory("engine");
+  GenTableStore store;
+  struct Case {
+    const char* name;
+    int moves;
+  };
+  const Case cases[] = {{"kqk", 10}, {"krk", 16}};
+  for (const char* name : {"kqk", "krk"}) {
+    int c = tbClassNumber(name);
+    GenResult r = genGenerateClass(c, store);
+    ASSERT_TRUE(r.ok) << r.error;
+    for (int t = 0; t < 2; ++t) {
+      std::FILE* file = std::fopen(genFileName(dir, c, t).c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      std::fwrite(r.table[t].data(), 1, r.table[t].size(), file);
+      std::fclose(file);
+    }
+    store.table[c][0] = r.table[0];
+    store.table[c][1] = r.table[1];
+  }
+  for (const Case& c : cases) {
+    GenResult r = genVerifyClass(tbClassNumber(c.name), store);
+    ASSERT_EQ(r.stats[0].longestWin, c.moves);
+    bool sawTablebase = false;
+    EXPECT_EQ(engineMatesIn(dir, r.stats[0].longestWinBoard, c.moves + 5, sawTablebase), c.moves)
+        << genFen(r.stats[0].longestWinBoard);
+    EXPECT_TRUE(sawTablebase) << c.name;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TbgenFourMan, SlowKqkrVerifiesAndTheEngineMatesInItsLongestDistance) {
+  std::string dir = tempDirectory("kqkr");
   GenTableStore store;
   for (const char* name : {"kqk", "krk", "kqkr"}) {
     int c = tbClassNumber(name);
     GenResult r = genGenerateClass(c, store);
     ASSERT_TRUE(r.ok) << r.error;
+    for (int t = 0; t < 2; ++t) {
+      std::FILE* file = std::fopen(genFileName(dir, c, t).c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      std::fwrite(r.table[t].data(), 1, r.table[t].size(), file);
+      std::fclose(file);
+    }
     store.table[c][0] = std::move(r.table[0]);
     store.table[c][1] = std::move(r.table[1]);
   }
@@ -236,4 +340,9 @@ TEST(TbgenFourMan, SlowKqkrVerifiesWithItsLongestMate) {
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.stats[0].longestWin, 35);
   EXPECT_EQ(r.stats[1].longestWin, 19);
+  bool sawTablebase = false;
+  EXPECT_EQ(engineMatesIn(dir, r.stats[0].longestWinBoard, 40, sawTablebase), 35)
+      << genFen(r.stats[0].longestWinBoard);
+  EXPECT_TRUE(sawTablebase);
+  std::filesystem::remove_all(dir);
 }
