@@ -1,5 +1,6 @@
 #include "pgn/position_runs.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -11,7 +12,8 @@
 
 void runProfile(Game& game, int seconds) {
   inOut.mode = ModeAnalyze;
-  int budgetMs = seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000;
+  // Saturated so that no typed number of seconds overflows.
+  const int budgetMs = static_cast<int>(std::clamp<long long>(1000LL * seconds, INT_MIN, INT_MAX));
   for (int k = 0; k < ProfilePositionCount; ++k) {
     std::printf("Position %d\n", k);
     newGame(game, ProfilePositions[k]);

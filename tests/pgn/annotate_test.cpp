@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "pgn/annotate.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
+#include "pgn_test_util.h"
 #include "support/engine_process.h"
 
 namespace {
@@ -23,13 +23,6 @@ constexpr const char* ShortGame = "[Event \"a\"]\n1. e4 e5 2. Nf3 Nc6 1-0\n";
 // Black loses the queen on move 3.
 constexpr const char* QueenLost = "[Event \"b\"]\n1. e4 e5 2. Nf3 Qg5 3. Nxg5 Nc6 4. Nf3 Nf6 1-0\n";
 constexpr int DepthLimit = 3;  // iterations 1 and 2
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 struct AnnotateTest : ::testing::Test {
   std::unique_ptr<Game> game = std::make_unique<Game>();

@@ -41,6 +41,13 @@ const SanCase Cases[] = {
     {StartFen, "Bb3", -1, ""},
     {StartFen, "O-O", 1, ""},
     {StartFen, "O-O-O", 1, ""},
+    // Each piece letter names its own type.
+    {Castles, "Rd1", 0, "a1d1"},
+    {Castles, "Rhf1", 0, "h1f1"},
+    {Castles, "Kd2", 0, "e1d2"},
+    {Castles, "Bd2", -1, ""},
+    {"4k3/8/8/8/8/8/8/2B1K3 w - -", "Bg5", 0, "c1g5"},
+    {"4k3/8/8/8/8/8/8/2B1K3 w - -", "Ng5", -1, ""},
     // Disambiguation by file, by rank and by both; without it the first slot wins.
     {FileKnights, "Nd2", 0, "b1d2"},
     {FileKnights, "Nbd2", 0, "b1d2"},

@@ -29,6 +29,10 @@ const std::vector<ReaderCase>& readerCases() {
       {"draw between pairs", "[E \"\"]\n1. e4 e5 1/2-1/2", {3}, "e2e4 e7e5"},
       {"draw cut short by the end", "[E \"\"]\n1. e4 e5 1/2", {3}, "e2e4 e7e5"},
       {"no moves", "[E \"\"]\n1-0\n", {1}, ""},
+      {"FEN tag is not set up", "[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 1\"]\n1. e4 e5 1-0", {1}, "e2e4 e7e5"},
+      // Tags met between moves are skipped: a game without a result runs on into the next one.
+      {"game without a result runs into the next", "[E \"\"]\n1. e4 e5\n\n[E \"\"]\n1. Nf3 Nc6 0-1", {2},
+       "e2e4 e7e5 g1f3 b8c6"},
       {"star result", std::string(Tags) + "1. e4 e5 *\n", {-5}, nullptr},
       {"star between pairs", std::string(Tags) + "1. e4 e5 2. Nf3 Nc6 *\n", {-5}, nullptr},
       {"pawn capture of nothing", std::string(Tags) + "1. e4 e5 2. exd5 1-0\n", {-5}, nullptr},

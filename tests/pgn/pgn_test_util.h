@@ -1,8 +1,9 @@
 #pragma once
-// Helpers of the PGN tests: PGN text in a temporary file, games as coordinate text.
+// Helpers of the PGN tests: PGN text in a temporary file, games as coordinate text, output as lines.
 
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -72,4 +73,11 @@ inline std::vector<int> codesOf(const std::vector<GameRead>& games) {
   std::vector<int> codes;
   for (const GameRead& g : games) codes.push_back(g.code);
   return codes;
+}
+
+inline std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }

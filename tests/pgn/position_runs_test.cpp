@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,16 +10,10 @@
 #include "pgn/test_positions.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
+#include "pgn_test_util.h"
 #include "support/engine_process.h"
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 TEST(PositionLists, EveryEntrySetsUpALegalLookingPosition) {
   auto check = [](const char* fen) {
@@ -71,17 +65,21 @@ TEST(PositionRuns, ProfileSearchesEveryPositionInAnalysisMode) {
   const int savedDepth = inOut.depthLimit;
   inOut.depthLimit = 2;  // one iteration per position
   inOut.post = 0;
-  inOut.mode = ModePlay;
-  ::testing::internal::CaptureStdout();
-  runProfile(*game, 1);
-  std::vector<std::string> lines = linesOf(::testing::internal::GetCapturedStdout());
+  // Seconds at the ends of int saturate the budget instead of overflowing it.
+  for (int seconds : {1, INT_MIN, INT_MAX}) {
+    SCOPED_TRACE(seconds);
+    inOut.mode = ModePlay;
+    ::testing::internal::CaptureStdout();
+    runProfile(*game, seconds);
+    std::vector<std::string> lines = linesOf(::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(lines.size(), 65u);
+    for (int k = 0; k < ProfilePositionCount && k < static_cast<int>(lines.size()); ++k) EXPECT_EQ(lines[k], "Position " + std::to_string(k));
+    EXPECT_EQ(inOut.mode, ModeAnalyze);
+    Position last;
+    setFromFen(last, ProfilePositions[64]);
+    EXPECT_EQ(game->position.code, last.code);
+  }
   inOut.depthLimit = savedDepth;
-  ASSERT_EQ(lines.size(), 65u);
-  for (int k = 0; k < ProfilePositionCount; ++k) EXPECT_EQ(lines[k], "Position " + std::to_string(k));
-  EXPECT_EQ(inOut.mode, ModeAnalyze);
-  Position last;
-  setFromFen(last, ProfilePositions[64]);
-  EXPECT_EQ(game->position.code, last.code);
   inOut.mode = ModePlay;
 }
 
