@@ -1,26 +1,14 @@
 #include "board/movegen.h"
 
-#include <bit>
-
 #include "board/attack.h"
 #include "board/make_move.h"
+#include "board/rays.h"
 #include "board/tables.h"
 
 namespace {
 
 constexpr int KingSteps[8] = {-8, -9, -7, 8, 9, 7, 1, -1};
 constexpr int KnightSteps[8] = {-15, -17, 15, 17, -10, 6, 10, -6};
-
-enum Direction { W, E, S, N, SE, NW, SW, NE };
-constexpr int DirStep[8] = {-1, 1, -8, 8, -7, 7, -9, 9};
-constexpr const tables_detail::Table* DirRay[8] = {&RayW, &RayE, &RayS, &RayN, &RaySE, &RayNW, &RaySW, &RayNE};
-
-// First occupied square along a ray from s, or -1.
-inline int firstBlocker(Bitboard occ, int s, Direction d) {
-  Bitboard b = occ & (*DirRay[d])[s];
-  if (!b) return -1;
-  return DirStep[d] < 0 ? 63 - std::countl_zero(b) : std::countr_zero(b);
-}
 
 inline Move makeCode(int to, unsigned low) { return static_cast<Move>(to << 8 | low); }
 
@@ -52,10 +40,16 @@ void slidingCaptures(const Sides& sd, int from, unsigned slot, const Direction* 
 
 void slidingQuiets(const Sides& sd, int from, unsigned slot, const Direction* dirs, Move* list, int& n) {
   for (int i = 0; i < 4; ++i) {
-    const Bitboard ray = (*DirRay[dirs[i]])[from];
-    for (int to = from + DirStep[dirs[i]]; to >= 0 && to < 64 && (ray & SquareBit[to]) && !(sd.all & SquareBit[to]);
-         to += DirStep[dirs[i]])
-      list[n++] = makeCode(to, slot);
+    const Direction d = dirs[i];
+    const int b = firstBlocker(sd.all, from, d);
+    // The empty squares before the first blocker, emitted from the piece outwards.
+    Bitboard empty = (*DirRay[d])[from] & ~(b >= 0 ? (*DirRay[d])[b] | SquareBit[b] : 0);
+    if (DirStep[d] < 0) {
+      for (; empty; empty &= ~SquareBit[63 - std::countl_zero(empty)])
+        list[n++] = makeCode(63 - std::countl_zero(empty), slot);
+    } else {
+      for (; empty; empty &= empty - 1) list[n++] = makeCode(std::countr_zero(empty), slot);
+    }
   }
 }
 
