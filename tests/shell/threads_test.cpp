@@ -59,6 +59,32 @@ TEST(ThreadsPlay, RepeatingMoveIsNotPrinted) {
   EXPECT_EQ(e.wait(), 0);
 }
 
+TEST(ThreadsPlay, MinoutSetsTheFirstPrintedDepth) {
+  struct Case {
+    const char* ini;
+    const char* firstDepth;  // nullptr: no thinking line before the move
+  } cases[] = {
+      {"HASH_SIZE 4\nPAWN_HASH_SIZE 1\nMINOUT 2\n", " 2"},
+      {"HASH_SIZE 4\nPAWN_HASH_SIZE 1\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    Engine e(c.ini);
+    e.sendLine("sd 3");
+    e.sendLine("white");
+    e.sendLine("go");
+    std::vector<std::string> lines = e.readUntil("move ");
+    ASSERT_FALSE(lines.empty());
+    if (c.firstDepth) {
+      ASSERT_TRUE(isThinkingLine(lines.front())) << lines.front();
+      EXPECT_EQ(lines.front().substr(2, 2), c.firstDepth) << lines.front();
+    } else {
+      EXPECT_EQ(lines.size(), 1u) << lines.front();
+    }
+    e.sendLine("quit");
+    EXPECT_EQ(e.wait(), 0);
+  }
+}
+
 TEST(ThreadsPlay, DepthLimitOfOneStillPlaysALegalMove) {
   Engine e;
   e.sendLine("sd 0");
