@@ -105,6 +105,7 @@ bool tbCacheInit(std::uint8_t* memory, unsigned bytes) {
   tbCloseFiles();
   tbCache.slots = 0;
   tbCache.newest = tbCache.oldest = tbCache.freeList = nullptr;
+  tbCache.blockReads = 0;
   if (!memory || bytes < TbCacheHeaderSize) return false;
   tbCache.memory = memory;
   tbCache.slots = bytes / TbCacheSlotSize;

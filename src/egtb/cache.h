@@ -29,7 +29,7 @@ struct TbCache {
   TbCacheEntry* freeList = nullptr;
   TbCacheEntry* newest = nullptr;
   TbCacheEntry* oldest = nullptr;
-  unsigned long blockReads = 0;  // misses that went to a file
+  unsigned long blockReads = 0;  // misses that went to a file since tbCacheInit
 };
 
 extern TbCache tbCache;
