@@ -3,7 +3,6 @@
 // shape is a template argument, so each instance is straight-line code; the
 // table numbers (lead table, en passant base) come from the runtime plan.
 
-#include <bit>
 #include <utility>
 
 #include "egtb/index.h"
@@ -22,10 +21,19 @@ struct EgtbFrame {
   }
 };
 
-inline std::uint64_t egtbBit(int square) { return std::uint64_t{1} << square; }
-inline std::uint32_t egtbBelow(std::uint64_t set, int square) {
-  return static_cast<std::uint32_t>(std::popcount(set & (egtbBit(square) - 1)));
-}
+// The few squares already placed, and how many of them lie below a square.
+struct EgtbPlaced {
+  int square[8];
+  int count = 0;
+  void add(int s) {
+    if (count < 8) square[count++] = s;
+  }
+  std::uint32_t below(int x) const {
+    std::uint32_t n = 0;
+    for (int i = 0; i < count; ++i) n += square[i] < x ? 1u : 0u;
+    return n;
+  }
+};
 
 inline void egtbSort3(std::uint32_t* a, int n) {
   if (n > 1 && a[1] < a[0]) std::swap(a[0], a[1]);
@@ -75,8 +83,9 @@ std::uint32_t egtbEnPassantIndex(const EgtbIndexPlan& plan, const EgtbPieceList&
         std::uint32_t offset = egtbLeadOffsets[tables.leadStart[plan.epLead] + kp];
         return plan.epBase + (offset + egtbLeadOrdinal(Shape.epPiece, sk, ok, x)) * 14 + d;
       }
-      std::uint64_t set = egtbBit((t - 8) & 63) | egtbBit(t) | egtbBit(bp) | egtbBit(wp) | egtbBit(sk) | egtbBit(ok);
-      std::uint32_t nx = static_cast<std::uint32_t>(x) - egtbBelow(set, x);
+      EgtbPlaced set;
+      for (int square : {(t - 8) & 63, t, bp, wp, sk, ok}) set.add(square);
+      std::uint32_t nx = static_cast<std::uint32_t>(x) - set.below(x);
       return plan.epBase + (kp * 58 + nx) * 14 + d;
     }
     default: {
@@ -134,7 +143,9 @@ std::uint32_t egtbIndexShaped(const EgtbIndexPlan& plan, const EgtbPieceList& fi
   int kp = Shape.pawnful ? tables.kingPairPawnful[k1][k2] : tables.kingPairPawnless[k1][k2];
   if (kp == EgtbNoPair) return EgtbNoIndex;
 
-  std::uint64_t placed = egtbBit(f0(sKing)) | egtbBit(f0(oKing));
+  EgtbPlaced placed;
+  placed.add(f0(sKing));
+  placed.add(f0(oKing));
   std::uint32_t v;
   if constexpr (Shape.lead < 0) {
     v = static_cast<std::uint32_t>(kp);
@@ -149,7 +160,7 @@ std::uint32_t egtbIndexShaped(const EgtbIndexPlan& plan, const EgtbPieceList& fi
       for (int i = 0; i < group.count; ++i) {
         int square = list.squares[group.slot + i] & 63;
         a[i] = egtbLeadOrdinal(group.kind, k1, k2, f1(square));
-        placed |= egtbBit(f0(square));
+        placed.add(f0(square));
       }
       egtbSort3(a, group.count);
       w = w * egtbGroupRadix(c, group.count) + egtbGroupValue(a, group.count);
@@ -158,24 +169,26 @@ std::uint32_t egtbIndexShaped(const EgtbIndexPlan& plan, const EgtbPieceList& fi
   }
 
   if constexpr (Shape.trailGroups || Shape.trailPawns) {
-    std::uint64_t sPawns = 0;
-    for (int i = 0; i < Shape.sPawns; ++i) sPawns |= egtbBit(f0(s.squares[EgtbPawnSlot + i]));
-    placed |= sPawns;
-    for (int i = 0; i < Shape.oPawns; ++i) placed |= egtbBit(f0(o.squares[EgtbPawnSlot + i]));
+    // Every pawn counts as placed: S's pawns are in the lead whenever S has
+    // any, and O's pawns are added unless they are the lead.
+    EgtbPlaced sPawns;
+    for (int i = 0; i < Shape.sPawns; ++i) sPawns.add(f0(s.squares[EgtbPawnSlot + i]));
+    if constexpr (Shape.leadGroup[0].kind != EgtbKindOtherPawn || Shape.lead < 0) {
+      for (int i = 0; i < Shape.oPawns; ++i) placed.add(f0(o.squares[EgtbPawnSlot + i]));
+    }
 
     std::uint32_t value[3] = {0, 0, 0};
     for (int g = 0; g < Shape.trailGroups; ++g) {
       const EgtbIndexGroup& group = Shape.trailGroup[g];
       std::uint32_t a[3] = {0, 0, 0};
-      std::uint64_t men = 0;
+      int men[3] = {0, 0, 0};
       for (int i = 0; i < group.count; ++i) {
-        int square = f0(o.squares[group.slot + i]);
-        a[i] = static_cast<std::uint32_t>(square) - egtbBelow(placed, square);
-        men |= egtbBit(square);
+        men[i] = f0(o.squares[group.slot + i]);
+        a[i] = static_cast<std::uint32_t>(men[i]) - placed.below(men[i]);
       }
       egtbSort3(a, group.count);
       value[g] = egtbGroupValue(a, group.count);
-      placed |= men;
+      for (int i = 0; i < group.count; ++i) placed.add(men[i]);
     }
     for (int i = 0; i < Shape.trailGroups; ++i) {
       int g = Shape.trailDigit[i];
@@ -186,7 +199,7 @@ std::uint32_t egtbIndexShaped(const EgtbIndexPlan& plan, const EgtbPieceList& fi
       std::uint32_t a[3] = {0, 0, 0};
       for (int i = 0; i < Shape.trailPawns; ++i) {
         int square = f0(o.squares[EgtbPawnSlot + i]);
-        a[i] = static_cast<std::uint32_t>(square) - 8 - egtbBelow(sPawns, square);
+        a[i] = static_cast<std::uint32_t>(square) - 8 - sPawns.below(square);
       }
       egtbSort3(a, Shape.trailPawns);
       v = v * Shape.trailPawnRadix + egtbGroupValue(a, Shape.trailPawns);

@@ -141,15 +141,15 @@ TEST(TbgenThreeMan, TheCheckFindsAWrongValue) {
     store.table[c][1] = threeManStore().table[c][1];
   }
   int kqk = tbClassNumber("kqk");
-  GenSlot slot = genSlotOf(boardOf("Kb6 Qc1 / Ka8", 0), store.materialIndex);
+  GenSlot slot = genSlotOf(boardOf("Kb6 Qc1 / Ka8", 0), store.classes);
   ASSERT_EQ(slot.classNumber, kqk);
   struct Case {
     int side;
     std::uint32_t index;
     std::int8_t byte;
   };
-  GenSlot stalemate = genSlotOf(boardOf("Kb6 Qc7 / Ka8", 1), store.materialIndex);
-  GenSlot impossible = genSlotOf(boardOf("Kb6 Qb7 / Ka8", 0), store.materialIndex);  // Black in check, White to move
+  GenSlot stalemate = genSlotOf(boardOf("Kb6 Qc7 / Ka8", 1), store.classes);
+  GenSlot impossible = genSlotOf(boardOf("Kb6 Qb7 / Ka8", 0), store.classes);  // Black in check, White to move
   const Case cases[] = {
       {slot.side, slot.index, 125},             // mate in 1 stored as mate in 2
       {stalemate.side, stalemate.index, -126},  // stalemate stored as mate

@@ -11,6 +11,25 @@ static constexpr int KnightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1,
 static constexpr int RookDirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 static constexpr int BishopDirs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 
+GenClassMap::GenClassMap() : number_(1 << 20, 0) {
+  EgtbMaterialIndex index;
+  for (int c = 1; c <= EgtbClassCount; ++c) tbSetClassIndex(index, EgtbClasses[c]);
+  for (std::uint32_t key = 0; key < number_.size(); ++key) {
+    int counts[10];
+    for (int i = 0; i < 10; ++i) counts[i] = static_cast<int>((key >> (2 * i)) & 3);
+    number_[key] = static_cast<std::int16_t>(tbLookupClass(index, counts));
+  }
+}
+
+int GenClassMap::lookup(const int counts[10]) const {
+  std::uint32_t key = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (counts[i] < 0 || counts[i] > 3) return 0;
+    key |= static_cast<std::uint32_t>(counts[i]) << (2 * i);
+  }
+  return number_[key];
+}
+
 GenBoard genBoardOfClass(int classNumber) {
   GenBoard b;
   int counts[10];
@@ -102,10 +121,10 @@ bool genLegal(const GenBoard& b) {
   return !genAttacked(b, b.side == 0 ? bk : wk, b.side);
 }
 
-GenSlot genSlotOf(const GenBoard& b, const EgtbMaterialIndex& materialIndex, bool foldSymmetric) {
+GenSlot genSlotOf(const GenBoard& b, const GenClassMap& classes, bool foldSymmetric) {
   GenSlot slot;
   int counts[10] = {};
-  EgtbPieceList lists[2] = {};
+  EgtbPieceList lists[2];  // only the slots of the men present are read
   for (int i = 0; i < b.men; ++i) {
     if (b.type[i] == GenKing) {
       lists[b.colour[i]].squares[EgtbKingSlot] = b.square[i];
@@ -116,7 +135,7 @@ GenSlot genSlotOf(const GenBoard& b, const EgtbMaterialIndex& materialIndex, boo
     lists[b.colour[i]].squares[b.type[i] * 3 + n] = b.square[i];
     ++n;
   }
-  int number = tbLookupClass(materialIndex, counts);
+  int number = classes.lookup(counts);
   if (number == 0) return slot;
   int flip = number < 0 ? 1 : 0;
   slot.classNumber = number < 0 ? -number : number;
@@ -135,8 +154,8 @@ static int transform(int square, int symmetry) {
   return r * 8 + f;
 }
 
-GenSlot genCanonicalSlotOf(const GenBoard& b, const EgtbMaterialIndex& materialIndex, bool foldSymmetric) {
-  GenSlot slot = genSlotOf(b, materialIndex, foldSymmetric);
+GenSlot genCanonicalSlotOf(const GenBoard& b, const GenClassMap& classes, bool foldSymmetric) {
+  GenSlot slot = genSlotOf(b, classes, foldSymmetric);
   bool pawnless = true;
   for (int i = 0; i < b.men; ++i) pawnless &= b.type[i] != GenPawn;
   int wk = genKingSquare(b, 0), bk = genKingSquare(b, 1);
@@ -146,7 +165,7 @@ GenSlot genCanonicalSlotOf(const GenBoard& b, const EgtbMaterialIndex& materialI
   for (int symmetry = 1; symmetry < 8; ++symmetry) {
     GenBoard image = b;
     for (int i = 0; i < b.men; ++i) image.square[i] = transform(b.square[i], symmetry);
-    GenSlot other = genSlotOf(image, materialIndex, foldSymmetric);
+    GenSlot other = genSlotOf(image, classes, foldSymmetric);
     if (other.index < slot.index) slot = other;
   }
   return slot;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "egtb/material_index.h"
 
@@ -26,6 +27,18 @@ struct GenBoard {
   int ep = EgtbNoEnPassant;  // square passed over by the pawn that just made a double step
 };
 
+// Signed class numbers (as the material index gives them) by men counts
+// packed two bits each; counts above three have no class.
+class GenClassMap {
+ public:
+  GenClassMap();
+  virtual ~GenClassMap() = default;
+  int lookup(const int counts[10]) const;
+
+ private:
+  std::vector<std::int16_t> number_;
+};
+
 // Where a position stands in the tables: class (0: bare kings or no class),
 // the table side and the number.
 struct GenSlot {
@@ -44,11 +57,11 @@ bool genLegal(const GenBoard& board);
 
 // The table slot of a position, as the engine's probe finds it. With
 // `foldSymmetric` false a symmetric class keeps its Black-to-move side 1.
-GenSlot genSlotOf(const GenBoard& board, const EgtbMaterialIndex& materialIndex, bool foldSymmetric = true);
+GenSlot genSlotOf(const GenBoard& board, const GenClassMap& classes, bool foldSymmetric = true);
 // The slot shared by all symmetric images of the position: the least number
 // among them, which differs from genSlotOf only for pawnless positions with
 // both kings on one long diagonal.
-GenSlot genCanonicalSlotOf(const GenBoard& board, const EgtbMaterialIndex& materialIndex, bool foldSymmetric = true);
+GenSlot genCanonicalSlotOf(const GenBoard& board, const GenClassMap& classes, bool foldSymmetric = true);
 
 // Legal moves: each child position, and whether it left the class (capture or promotion).
 struct GenChild {

@@ -32,10 +32,6 @@ int genValueOfByte(std::int8_t byte) {
   return genLossIn(byte + 126);
 }
 
-GenTableStore::GenTableStore() {
-  for (int c = 1; c <= EgtbClassCount; ++c) tbSetClassIndex(materialIndex, EgtbClasses[c]);
-}
-
 bool GenTableStore::has(int classNumber) const {
   bool symmetric = EgtbClasses[classNumber].flags & EgtbSymmetric;
   return !table[classNumber][0].empty() && (symmetric || !table[classNumber][1].empty());
@@ -89,7 +85,7 @@ bool GenTableStore::load(const std::string& directory, int classNumber) {
 
 int GenTableStore::probe(const GenBoard& board) const {
   if (board.men == 2) return 0;
-  GenSlot slot = genSlotOf(board, materialIndex);
+  GenSlot slot = genSlotOf(board, classes);
   if (slot.classNumber == 0) return GenUnknown;
   const std::vector<std::int8_t>& data = table[slot.classNumber][slot.side];
   if (slot.index >= data.size()) return GenUnknown;

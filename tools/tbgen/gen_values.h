@@ -32,9 +32,8 @@ class GenTableStore {
  public:
   virtual ~GenTableStore() = default;
   std::vector<std::int8_t> table[EgtbClassCount + 1][2];
-  EgtbMaterialIndex materialIndex;
+  GenClassMap classes;
 
-  GenTableStore();
   bool has(int classNumber) const;
   // Reads a class's plain files from `directory`; false when one is missing or has the wrong size.
   bool load(const std::string& directory, int classNumber);

@@ -14,7 +14,7 @@ static std::uint64_t keyOf(const GenSlot& slot) { return (std::uint64_t(slot.sid
 static int flippedClass(int classNumber, const GenTableStore& store) {
   int counts[10];
   tbCountsOfName(EgtbClasses[classNumber].name, counts);
-  return tbLookupClass(store.materialIndex, counts) < 0 ? 1 : 0;
+  return store.classes.lookup(counts) < 0 ? 1 : 0;
 }
 
 std::vector<int> genDependencies(int classNumber) {
@@ -67,7 +67,7 @@ static bool enumerate(int classNumber, const GenTableStore& store, std::vector<s
       variants[0] = b;
       int n = 1 + genEnPassantVariants(b, variants + 1);
       for (int v = 0; v < n; ++v) {
-        GenSlot slot = genSlotOf(variants[v], store.materialIndex, false);
+        GenSlot slot = genSlotOf(variants[v], store.classes, false);
         if (slot.classNumber != classNumber || slot.index >= rep[slot.side].size()) {
           error = std::string(EgtbClasses[classNumber].name) + ": a position numbers outside its table";
           ok = false;
@@ -173,7 +173,7 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store) {
     for (size_t i = 0; i < size; ++i) {
       if (rep[t][i] == NoRep) continue;
       GenBoard b = boardOfRep(men, rep[t][i], t ^ flipped);
-      GenSlot canon = genCanonicalSlotOf(b, store.materialIndex, false);
+      GenSlot canon = genCanonicalSlotOf(b, store.classes, false);
       if (keyOf(canon) != ((std::uint64_t(t) << 32) | i)) {
         count[t][i] = NotCanonical;
         continue;
@@ -200,7 +200,7 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store) {
           }
           best = std::max(best, genBackUp(v));
         } else {
-          GenSlot slot = genCanonicalSlotOf(children[c].board, store.materialIndex, false);
+          GenSlot slot = genCanonicalSlotOf(children[c].board, store.classes, false);
           keys[inside++] = keyOf(slot);
         }
       }
@@ -245,7 +245,7 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store) {
       int n = genParents(b, parents);
       int distinct = 0;
       for (int p = 0; p < n; ++p) {
-        GenSlot slot = genCanonicalSlotOf(parents[p], store.materialIndex, false);
+        GenSlot slot = genCanonicalSlotOf(parents[p], store.classes, false);
         if (slot.classNumber != classNumber) continue;
         keys[distinct++] = keyOf(slot);
         if (distinct == 256) break;
@@ -278,7 +278,7 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store) {
       int v = value[t][i];
       if (count[t][i] == NotCanonical) {
         GenBoard b = boardOfRep(men, rep[t][i], t ^ flipped);
-        GenSlot canon = genCanonicalSlotOf(b, store.materialIndex, false);
+        GenSlot canon = genCanonicalSlotOf(b, store.classes, false);
         v = value[canon.side][canon.index];
       }
       if (v == Unresolved) v = 0;
