@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "board/move.h"
 #include "pgn/pgn_reader.h"
+#include "pgn_test_util.h"
 
 namespace {
 
@@ -161,6 +164,34 @@ TEST(ParseSan, EncodesPromotionAndEnPassantBits) {
   EXPECT_EQ(move, CastleShort);
   ASSERT_EQ(parseSan(position, "o-o-o", move), 0);
   EXPECT_EQ(move, CastleLong);
+}
+
+TEST(ParseSan, EveryFormOfEveryLegalMoveReadsBackAsThatMove) {
+  // Random games from positions rich in castling, en passant and promotions; the promoted pieces stay in pawn slots.
+  const char* starts[] = {StartFen, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+                          "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - -", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -"};
+  std::mt19937 random(20261222);
+  for (const char* fen : starts) {
+    for (int game = 0; game < 6; ++game) {
+      Position position;
+      ASSERT_EQ(setFromFen(position, fen), 0);
+      for (int ply = 0; ply < 120; ++ply) {
+        const std::vector<Move> moves = legalMoves(position);
+        if (moves.empty()) break;
+        for (Move m : moves) {
+          for (const std::string& san : sanForms(position, m)) {
+            Move read = NoMove;
+            EXPECT_EQ(parseSan(position, san.c_str(), read), 0) << fen << " ply " << ply << ": " << san;
+            EXPECT_EQ(read, m) << fen << " ply " << ply << ": " << san;
+          }
+        }
+        if (::testing::Test::HasFailure()) return;
+        UndoRecord record{};
+        record.move = moves[random() % moves.size()];
+        makeMove(position, record);
+      }
+    }
+  }
 }
 
 }  // namespace

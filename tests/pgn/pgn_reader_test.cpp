@@ -181,6 +181,43 @@ TEST(ReadPgnGame, LongGameFillsTheListExactly) {
   }
 }
 
+TEST(ReadPgnGame, RandomGamesReadBackMoveForMove) {
+  // Shortest SAN, checks marked, several games in one file, each ended by its result after a random ply.
+  std::mt19937 random(4711);
+  std::string pgn;
+  std::vector<std::string> expected;
+  const char* results[] = {"1-0", "0-1", "1/2-1/2"};
+  Codes codes;
+  for (int game = 0; game < 8; ++game) {
+    Position position;
+    setFromFen(position, StartFen);
+    pgn += "[Event \"random " + std::to_string(game) + "\"]\n\n";
+    std::string coordinates;
+    const int plies = 40 + static_cast<int>(random() % 300);
+    for (int ply = 0; ply < plies; ++ply) {
+      const std::vector<Move> moves = legalMoves(position);
+      if (moves.empty()) break;
+      UndoRecord record{};
+      record.move = moves[random() % moves.size()];
+      if (ply % 2 == 0) pgn += std::to_string(ply / 2 + 1) + ". ";
+      pgn += sanForms(position, record.move)[0];
+      char text[8] = "";
+      moveToText(position, record.move, text);
+      if (ply != 0) coordinates += ' ';
+      coordinates += text;
+      makeMove(position, record);
+      if (inCheck(position, static_cast<int>(position.side)) != 0) pgn += '+';
+      pgn += ply % 9 == 8 ? "\n" : " ";
+    }
+    pgn += std::string(results[game % 3]) + "\n\n";
+    expected.push_back(coordinates);
+    codes.push_back(game % 3 + 1);
+  }
+  std::vector<GameRead> games = readAllGames(pgn);
+  ASSERT_EQ(codesOf(games), codes);
+  for (size_t k = 0; k < games.size(); ++k) EXPECT_EQ(games[k].moves, expected[k]) << "game " << k;
+}
+
 TEST(ReadPgnGame, HostileBytesNeverCrashOrHang) {
   std::mt19937 random(20261222);
   // Bytes weighted towards the scanner's own characters.
@@ -195,7 +232,7 @@ TEST(ReadPgnGame, HostileBytesNeverCrashOrHang) {
     inputs.push_back(bytes);
   }
   inputs.push_back(std::string(100000, '\xff'));
-  inputs.push_back("[" + std::string(100000, 'e'));
+  inputs.push_back(std::string("[").append(100000, 'e'));
   inputs.push_back("[E]\n1. " + std::string(100000, 'e') + " 1-0\n[E]\n1. e4 1-0");
   inputs.push_back("[E]\n" + std::string(100000, '.'));
   inputs.push_back("[E]\n" + std::string(100000, '1'));

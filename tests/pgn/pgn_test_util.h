@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "board/attack.h"
 #include "board/make_move.h"
 #include "board/move.h"
+#include "board/movegen.h"
 #include "pgn/pgn_reader.h"
 
 struct FileCloser {
@@ -80,4 +82,51 @@ inline std::vector<std::string> linesOf(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+inline std::vector<Move> legalMoves(Position& position) {
+  Move list[MaxMoves];
+  const int n = generateMoves(position, list, inCheck(position, static_cast<int>(position.side)));
+  std::vector<Move> moves;
+  for (int i = 0; i < n; ++i)
+    if (keepsKingSafe(position, list[i])) moves.push_back(list[i]);
+  return moves;
+}
+
+// SAN texts that name legal move `m` alone, shortest first: a piece move without, by file, by rank and by both
+// parts of its square, each where no other piece of its type has a pseudo-legal move to the same square; a
+// promotion with and without '='.
+inline std::vector<std::string> sanForms(const Position& p, Move m) {
+  if (m == CastleShort) return {"O-O"};
+  if (m == CastleLong) return {"O-O-O"};
+  const int side = static_cast<int>(p.side);
+  const int slot = static_cast<int>(moveLow(m) & 15);
+  const int from = static_cast<int>(p.slotSquare[side][slot]);
+  const int to = moveTo(m);
+  const unsigned type = p.slotType[side][slot];
+  const bool capture = (moveLow(m) & EnPassantFlag) != 0 || ((p.pieceBB[side ^ 1][0] >> to) & 1) != 0;
+  const char fromFile = static_cast<char>('a' + fileOf(from)), fromRank = static_cast<char>('1' + rankOf(from));
+  const std::string target = std::string(capture ? "x" : "") + static_cast<char>('a' + fileOf(to)) +
+                             static_cast<char>('1' + rankOf(to));
+  if (type == Pawn) {
+    const std::string san = capture ? fromFile + target : target;
+    if ((moveLow(m) & PromotionFlag) == 0) return {san};
+    const char piece = pieceLetter(moveLow(m) >> 5);
+    return {san + '=' + piece, san + piece};
+  }
+  bool sameFile = false, sameRank = false, any = false;
+  for (int s = 0; s < 16; ++s) {
+    if (s == slot || p.slotType[side][s] != type || !isPseudoLegal(p, static_cast<Move>(to << 8 | s))) continue;
+    const int q = static_cast<int>(p.slotSquare[side][s]);
+    any = true;
+    sameFile |= fileOf(q) == fileOf(from);
+    sameRank |= rankOf(q) == rankOf(from);
+  }
+  const std::string letter(1, pieceLetter(type));
+  std::vector<std::string> forms;
+  if (!any) forms.push_back(letter + target);
+  if (!sameFile) forms.push_back(letter + fromFile + target);
+  if (!sameRank) forms.push_back(letter + fromRank + target);
+  forms.push_back(letter + fromFile + fromRank + target);
+  return forms;
 }
