@@ -15,15 +15,15 @@
 
 namespace {
 
-TEST(PositionLists, EveryEntrySetsUpALegalLookingPosition) {
-  auto check = [](const char* fen) {
+TEST(PositionLists, EveryEntryStartsAGame) {
+  // A refused entry would leave the runs on the previous position.
+  auto game = std::make_unique<Game>();
+  auto check = [&game](const char* fen) {
     SCOPED_TRACE(fen);
+    EXPECT_EQ(newGame(*game, fen), 0);
     Position p;
-    ASSERT_EQ(setFromFen(p, fen), 0);
-    EXPECT_LT(p.slotType[White][0], EmptySlot);
-    EXPECT_LT(p.slotType[Black][0], EmptySlot);
-    EXPECT_EQ(p.slotType[White][0], King);
-    EXPECT_EQ(p.slotType[Black][0], King);
+    setFromFen(p, fen);
+    EXPECT_EQ(game->position.code, p.code);
   };
   for (const char* fen : ProfilePositions) check(fen);
   for (const char* fen : TestEvalPositions) check(fen);
