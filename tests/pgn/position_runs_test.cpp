@@ -73,7 +73,8 @@ TEST(PositionRuns, ProfileSearchesEveryPositionInAnalysisMode) {
     runProfile(*game, seconds);
     std::vector<std::string> lines = linesOf(::testing::internal::GetCapturedStdout());
     EXPECT_EQ(lines.size(), 65u);
-    for (int k = 0; k < ProfilePositionCount && k < static_cast<int>(lines.size()); ++k) EXPECT_EQ(lines[k], "Position " + std::to_string(k));
+    for (int k = 0; k < ProfilePositionCount && k < static_cast<int>(lines.size()); ++k)
+      EXPECT_EQ(lines[k], "Position " + std::to_string(k));
     EXPECT_EQ(inOut.mode, ModeAnalyze);
     Position last;
     setFromFen(last, ProfilePositions[64]);
