@@ -22,8 +22,9 @@ unsigned clampUnsigned(long long value, unsigned low, unsigned high) {
 }
 
 void copyPath(char* target, const char* value) {
-  std::strncpy(target, value, PathSize - 1);
-  target[PathSize - 1] = 0;
+  const std::size_t n = strnlen(value, PathSize - 1);
+  std::memcpy(target, value, n);
+  target[n] = 0;
 }
 
 void applyKey(const char* key, const char* value) {
