@@ -22,7 +22,7 @@ static void usage() {
       "usage: vendrake-tbgen [-d dir] [-j threads] [-m megabytes] [-z] [-f] [-v] [-c] [class|3|4|5|all ...]\n"
       "  -d dir      where the tables go and are looked for (default: current directory)\n"
       "  -j threads  classes built at once (default: every core)\n"
-      "  -m megabytes  working memory of the classes built at once (default 512;\n"
+      "  -m megabytes  working memory of the classes built at once (default 256;\n"
       "              a class larger than that is built alone)\n"
       "  -z          write compressed .emd files instead of .nbw/.nbb\n"
       "  -f          rebuild tables that are already there\n"
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   std::string directory;
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   bool compress = false, force = false, verify = false, checkOnly = false;
-  std::uint64_t memoryBudget = std::uint64_t{512} << 20;
+  std::uint64_t memoryBudget = std::uint64_t{256} << 20;
   std::vector<int> wanted;
   auto addMen = [&](int men) {
     for (int c = 1; c <= EgtbClassCount; ++c) {
@@ -254,6 +254,19 @@ int main(int argc, char** argv) {
                     verify ? "checked," : "", left);
         if (verify) printStats("checked", next, checked);
         state[next] = 2;
+        // Tables that no class still to be built reads are let go.
+        for (int d : order) {
+          if (state[d] != 2 || !store.has(d)) continue;
+          bool wanted = false;
+          for (int c : order) {
+            if (state[c] == 2 || state[c] == 3) continue;
+            for (int e : genDependencies(c)) wanted |= e == d;
+          }
+          if (!wanted) {
+            std::vector<std::int8_t>().swap(store.table[d][0]);
+            std::vector<std::int8_t>().swap(store.table[d][1]);
+          }
+        }
       } else {
         std::printf("%s: %s\n", EgtbClasses[next].name, error.c_str());
         state[next] = 3;
