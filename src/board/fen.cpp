@@ -4,11 +4,7 @@
 
 void initTables() {}
 
-Position::Position() {
-  for (auto& colour : slotSquare)
-    for (auto& s : colour) s = 0;
-  setFromFen(*this, StartFen);
-}
+Position::Position() { setFromFen(*this, StartFen); }
 
 namespace {
 

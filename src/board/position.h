@@ -11,20 +11,20 @@ class Position {
   Position();
   virtual ~Position() = default;
 
-  Bitboard pieceBB[2][7];
-  Bitboard reversedBB[2][7];
-  unsigned slotSquare[2][16];
-  unsigned slotType[2][16];
-  int wmaterial;
-  int bmaterial;
-  int wpmaterial;
-  int bpmaterial;
-  unsigned castle;
-  unsigned epSquare;
-  unsigned slotAt[64];
-  std::uint64_t code;
-  std::uint32_t pawnCode;
-  unsigned side;
+  Bitboard pieceBB[2][7] = {};
+  Bitboard reversedBB[2][7] = {};
+  unsigned slotSquare[2][16] = {};
+  unsigned slotType[2][16] = {};
+  int wmaterial = 0;
+  int bmaterial = 0;
+  int wpmaterial = 0;
+  int bpmaterial = 0;
+  unsigned castle = 0;
+  unsigned epSquare = 0;
+  unsigned slotAt[64] = {};
+  std::uint64_t code = 0;
+  std::uint32_t pawnCode = 0;
+  unsigned side = 0;
 };
 
 // Sets the position from FEN text. Returns 0, or -1 when the text does not
