@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -345,4 +346,81 @@ TEST(TbgenFourMan, SlowKqkrVerifiesAndTheEngineMatesInItsLongestDistance) {
       << genFen(r.stats[0].longestWinBoard);
   EXPECT_TRUE(sawTablebase);
   std::filesystem::remove_all(dir);
+}
+
+TEST(TbgenBoard, ParentsAndChildrenInsideAClassMatch) {
+  // The retrograde step counts on it: C is a successor of P inside the class
+  // exactly when P is among the positions that lead into C.
+  GenClassMap classes;
+  std::mt19937 random(99);
+  for (const char* name : {"kpkp", "kppkp", "kqpkp", "krkr", "kbnk", "kppk"}) {
+    int c = tbClassNumber(name);
+    GenBoard men = genBoardOfClass(c);
+    int tested = 0, withEnPassant = 0;
+    for (int attempt = 0; attempt < 200000 && tested < 300; ++attempt) {
+      GenBoard b = men;
+      for (int i = 0; i < b.men; ++i) {
+        b.square[i] = b.type[i] == GenPawn ? 8 + static_cast<int>(random() % 48) : static_cast<int>(random() % 64);
+      }
+      // Kings on one long diagonal now and then, where pawnless numbers split mirror images.
+      if (attempt % 3 == 0 && b.men < 6) {
+        b.square[0] = 9 * static_cast<int>(random() % 8);
+        b.square[1] = 9 * static_cast<int>(random() % 8);
+      }
+      b.side = static_cast<int>(random() % 2);
+      // Pawns side by side on the fourth rank of the side not to move, for en passant.
+      int whitePawn = -1, blackPawn = -1;
+      for (int i = 0; i < b.men; ++i) {
+        if (b.type[i] == GenPawn) (b.colour[i] == 0 ? whitePawn : blackPawn) = i;
+      }
+      if (attempt % 3 == 1 && whitePawn >= 0 && blackPawn >= 0) {
+        int file = 1 + static_cast<int>(random() % 6);
+        int rank = b.side == 0 ? 4 : 3;
+        b.square[whitePawn] = rank * 8 + file;
+        b.square[blackPawn] = rank * 8 + file + (random() % 2 ? 1 : -1);
+      }
+      if (!genLegal(b)) continue;
+      GenBoard variants[5];
+      variants[0] = b;
+      int count = 1 + genEnPassantVariants(b, variants + 1);
+      withEnPassant += count > 1;
+      for (int v = 0; v < count; ++v) {
+        const GenBoard& p = variants[v];
+        GenSlot ps = genCanonicalSlotOf(p, classes, false);
+        GenChild children[256];
+        int n = genChildren(p, children);
+        for (int k = 0; k < n; ++k) {
+          if (children[k].converts) continue;
+          GenBoard parents[512];
+          int m = genParents(children[k].board, parents);
+          bool found = false;
+          for (int j = 0; j < m && !found; ++j) {
+            GenSlot s = genCanonicalSlotOf(parents[j], classes, false);
+            found = s.side == ps.side && s.index == ps.index;
+          }
+          EXPECT_TRUE(found) << name << ": " << genFen(p) << " -> " << genFen(children[k].board);
+        }
+        GenBoard parents[512];
+        int m = genParents(p, parents);
+        for (int j = 0; j < m; ++j) {
+          GenChild grand[256];
+          int g = genChildren(parents[j], grand);
+          bool found = false;
+          for (int k = 0; k < g && !found; ++k) {
+            if (grand[k].converts) continue;
+            GenSlot s = genCanonicalSlotOf(grand[k].board, classes, false);
+            found = s.side == ps.side && s.index == ps.index;
+          }
+          EXPECT_TRUE(found) << name << ": " << genFen(parents[j]) << " -> " << genFen(p);
+        }
+      }
+      ++tested;
+    }
+    EXPECT_EQ(tested, 300) << name;
+    int counts[10];
+    tbCountsOfName(name, counts);
+    if (counts[0] > 0 && counts[5] > 0) {
+      EXPECT_GT(withEnPassant, 20) << name;
+    }
+  }
 }
