@@ -38,7 +38,7 @@ class TableChecker {
     size_ = EgtbClasses[classNumber].expectedSize[side];
     std::string name = EgtbClasses[classNumber].name;
     pawnful_ = name.find('p') != std::string::npos;
-    if (exhaustive) seen_.assign(size_, 0);
+    if (exhaustive && tbClassMen(classNumber) <= 4) seen_.assign(size_, 0);
   }
 
   // Numbers one placement (already checked for squares and kings) when legal.
@@ -70,14 +70,42 @@ class TableChecker {
     }
     const PlacementMan& m = men_[man];
     int low = m.type == 0 ? 8 : 0, high = m.type == 0 ? 55 : 63;
+    for (const auto& f : fixed_) {
+      if (enPassantOnly_ && f.first == static_cast<int>(man)) low = high = f.second;
+    }
     // Like men in ascending order: each set of squares once.
-    if (man > 0 && men_[man - 1].colour == m.colour && men_[man - 1].type == m.type) low = std::max(low, squares[man - 1] + 1);
+    bool likePrevious = man > 0 && men_[man - 1].colour == m.colour && men_[man - 1].type == m.type;
+    if (likePrevious && !enPassantOnly_) low = std::max(low, squares[man - 1] + 1);
     for (int s = low; s <= high; ++s) {
       if (occupied(squares, s, man)) continue;
       if (man == 1 && placementAdjacent(squares[0], s)) continue;
       squares[man] = s;
       enumerate(man + 1, squares);
       if (!result_.error.empty()) return;
+    }
+  }
+
+  // Every placement with an en passant capture: the pawn that just made a
+  // double step and a pawn of the side to move beside it first, the other men anywhere.
+  void enumerateEnPassant() {
+    int side = result_.side;
+    int mover = -1, capturer = -1;
+    for (size_t i = 2; i < men_.size(); ++i) {
+      if (men_[i].type != 0) continue;
+      if (men_[i].colour != side && mover < 0) mover = static_cast<int>(i);
+      if (men_[i].colour == side && capturer < 0) capturer = static_cast<int>(i);
+    }
+    if (mover < 0 || capturer < 0) return;
+    enPassantOnly_ = true;
+    int rank = side == 0 ? 4 : 3;
+    for (int file = 0; file < 8; ++file) {
+      for (int beside : {-1, 1}) {
+        if (file + beside < 0 || file + beside > 7) continue;
+        fixed_[0] = {mover, rank * 8 + file};
+        fixed_[1] = {capturer, rank * 8 + file + beside};
+        int squares[6] = {};
+        enumerate(0, squares);
+      }
     }
   }
 
@@ -110,6 +138,7 @@ class TableChecker {
   }
 
   void record(const int* squares, int ep) {
+    if (enPassantOnly_ && ep == EgtbNoEnPassant) return;
     EgtbPieceList first, second;
     placementLists(men_, squares, first, second);
     std::uint32_t index = fn_(first, second, ep, 0);
@@ -127,7 +156,7 @@ class TableChecker {
       return;
     }
     result_.largest = std::max(result_.largest, index);
-    std::uint64_t& slot = result_.exhaustive ? seen_[index] : sampled_[index];
+    std::uint64_t& slot = result_.exhaustive && !enPassantOnly_ ? seen_[index] : sampled_[index];
     if (slot != 0 && slot != canonical) fail("number " + std::to_string(index) + " shared", squares, ep);
     slot = canonical;
   }
@@ -147,6 +176,8 @@ class TableChecker {
   TableCheck result_;
   std::vector<std::uint64_t> seen_;
   std::unordered_map<std::uint32_t, std::uint64_t> sampled_;
+  bool enPassantOnly_ = false;
+  std::pair<int, int> fixed_[2] = {{-1, 0}, {-1, 0}};  // man, square
 };
 
 TableCheck checkExhaustive(int classNumber, int side) {
@@ -203,6 +234,20 @@ TEST(EgtbIndexSizes, EveryClassSampledStaysBelowItsSize) {
 }
 
 TEST(EgtbIndexSizes, SlowFourManTablesExhaustive) { expectFull(checkClasses(6, 35, checkExhaustive)); }
+
+TEST(EgtbIndexSizes, SlowFiveManEnPassantPartsExhaustive) {
+  // The en passant part ends each of these tables: its largest number is the table's last.
+  for (const char* name : {"kppkp", "knpkp", "kbpkp", "krpkp", "kqpkp"}) {
+    for (int side = 0; side < 2; ++side) {
+      TableChecker checker(tbClassNumber(name), side, true);
+      checker.enumerateEnPassant();
+      const TableCheck& r = checker.result();
+      EXPECT_EQ(r.error, "");
+      EXPECT_GT(r.enPassant, 0u) << name;
+      EXPECT_EQ(r.largest + 1, EgtbClasses[r.classNumber].expectedSize[side]) << name << " side " << side;
+    }
+  }
+}
 
 TEST(EgtbIndexSizes, SlowLargerTablesSampled) {
   for (const TableCheck& r : checkClasses(36, EgtbClassCount, [](int c, int s) { return checkSampled(c, s, 300000); })) {
