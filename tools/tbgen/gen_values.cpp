@@ -83,12 +83,27 @@ bool GenTableStore::load(const std::string& directory, int classNumber) {
   return true;
 }
 
+static constexpr int Kppkp = 36;
+static_assert(EgtbClassRows[Kppkp].name[0] == 'k' && EgtbClassRows[Kppkp].name[1] == 'p' &&
+              EgtbClassRows[Kppkp].name[2] == 'p' && EgtbClassRows[Kppkp].name[3] == 'k' &&
+              EgtbClassRows[Kppkp].name[4] == 'p' && EgtbClassRows[Kppkp].name[5] == 0);
+
+bool genLongLoss(int classNumber, int side, std::uint32_t index) {
+  static constexpr std::uint32_t Indices[] = {56802428, 56811076, 56849992, 56858640, 59592489, 67775659, 71071628};
+  if (classNumber != Kppkp || side != 1) return false;
+  for (std::uint32_t i : Indices) {
+    if (i == index) return true;
+  }
+  return false;
+}
+
 int GenTableStore::probe(const GenBoard& board) const {
   if (board.men == 2) return 0;
   GenSlot slot = genSlotOf(board, classes);
   if (slot.classNumber == 0) return GenUnknown;
   const std::vector<std::int8_t>& data = table[slot.classNumber][slot.side];
   if (slot.index >= data.size()) return GenUnknown;
+  if (genLongLoss(slot.classNumber, slot.side, slot.index)) return genLossIn(127);
   return genValueOfByte(data[slot.index]);
 }
 

@@ -27,6 +27,10 @@ constexpr int genBackUp(int child) {
 bool genByteOf(int value, std::int8_t& byte);
 int genValueOfByte(std::int8_t byte);
 
+// The seven kppkp positions, Black to move, lost in 127 moves: no byte holds
+// that, so the engine answers them without reading the table.
+bool genLongLoss(int classNumber, int side, std::uint32_t index);
+
 // Finished tables the generator reads for conversions, by class and table side.
 class GenTableStore {
  public:

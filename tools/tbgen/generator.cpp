@@ -164,7 +164,7 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store) {
 
   // Terminal positions, conversions and the count of distinct successors inside the class.
   GenChild children[256];
-  std::uint64_t keys[256];
+  std::uint64_t keys[512];
   for (int t = 0; t < 2; ++t) {
     size_t size = rep[t].size();
     value[t].assign(size, Unresolved);
@@ -248,7 +248,6 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store) {
         GenSlot slot = genCanonicalSlotOf(parents[p], store.classes, false);
         if (slot.classNumber != classNumber) continue;
         keys[distinct++] = keyOf(slot);
-        if (distinct == 256) break;
       }
       std::sort(keys, keys + distinct);
       distinct = static_cast<int>(std::unique(keys, keys + distinct) - keys);
@@ -282,7 +281,9 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store) {
         v = value[canon.side][canon.index];
       }
       if (v == Unresolved) v = 0;
-      if (!genByteOf(v, result.table[t][i])) {
+      if (genLongLoss(classNumber, t, static_cast<std::uint32_t>(i)) && v == genLossIn(127)) {
+        result.table[t][i] = -127;  // read as a loss in 127 moves whatever the byte
+      } else if (!genByteOf(v, result.table[t][i])) {
         result.error = std::string(row.name) + ": a distance beyond one byte";
         return result;
       }
