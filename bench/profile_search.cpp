@@ -117,7 +117,7 @@ struct Peer {
 constexpr Peer Peers[] = {
     // fairymax needs a clock set, or it may think it has no time at all.
     {"fairymax", {"/usr/games/fairymax"}, false, false, "", "level 1 1000 0\ntime 6000000\notim 6000000\nsd %d", 8},
-    {"phalanx", {"/usr/games/phalanx", "-l-", "-b-", "-p-"}, false, true, "", "depth %d", 10},
+    {"phalanx", {"/usr/games/phalanx", "-l-", "-b-", "-p-"}, false, true, "", "depth %d", 11},
     {"sjeng", {"/usr/games/sjeng"}, false, true, "easy\n", "sd %d", 9},
     {"hoichess", {"/usr/games/hoichess"}, false, true, "book close\neasy\n", "sd %d", 8},
     {"gnuchess", {"/usr/games/gnuchess", "--uci"}, true, true, "", "go depth %d", 10},
