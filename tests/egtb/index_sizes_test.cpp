@@ -18,6 +18,14 @@
 
 namespace {
 
+// Under the sanitizers the long runs cover fewer tables: they look for memory
+// faults there, the full runs of the numbers belong to the plain build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
 struct TableCheck {
   int classNumber = 0;
   int side = 0;
@@ -195,9 +203,9 @@ TableCheck checkSampled(int classNumber, int side, std::uint64_t count) {
 
 // Runs `check` on every (class, side) of [from, to] over a few threads.
 template <typename Check>
-std::vector<TableCheck> checkClasses(int from, int to, Check check) {
+std::vector<TableCheck> checkClasses(int from, int to, Check check, int step = 1) {
   std::vector<std::pair<int, int>> jobs;
-  for (int c = from; c <= to; ++c) {
+  for (int c = from; c <= to; c += step) {
     jobs.push_back({c, 0});
     if (!(EgtbClasses[c].flags & EgtbSymmetric)) jobs.push_back({c, 1});
   }
@@ -233,7 +241,10 @@ TEST(EgtbIndexSizes, EveryClassSampledStaysBelowItsSize) {
   }
 }
 
-TEST(EgtbIndexSizes, SlowFourManTablesExhaustive) { expectFull(checkClasses(6, 35, checkExhaustive)); }
+TEST(EgtbIndexSizes, SlowFourManTablesExhaustive) {
+  // kpkp (6) with its en passant part is always among them.
+  expectFull(checkClasses(6, 35, checkExhaustive, Sanitized ? 5 : 1));
+}
 
 TEST(EgtbIndexSizes, SlowFiveManEnPassantPartsExhaustive) {
   // The en passant part ends each of these tables: its largest number is the table's last.
@@ -250,7 +261,8 @@ TEST(EgtbIndexSizes, SlowFiveManEnPassantPartsExhaustive) {
 }
 
 TEST(EgtbIndexSizes, SlowLargerTablesSampled) {
-  for (const TableCheck& r : checkClasses(36, EgtbClassCount, [](int c, int s) { return checkSampled(c, s, 300000); })) {
+  const std::uint64_t samples = Sanitized ? 30000 : 300000;
+  for (const TableCheck& r : checkClasses(36, EgtbClassCount, [&](int c, int s) { return checkSampled(c, s, samples); })) {
     EXPECT_EQ(r.error, "");
     EXPECT_LT(r.largest, EgtbClasses[r.classNumber].expectedSize[r.side]);
   }
