@@ -171,12 +171,6 @@ static constexpr EgtbIndexTables withTotals() {
 constexpr EgtbIndexTables egtbIndexTables = withTotals();
 const std::uint32_t* const egtbLeadOffsets = LeadPool.offset.data();
 
-int egtbFindLead(const EgtbLead& lead) {
-  for (int i = 0; i < egtbIndexTables.leads; ++i) {
-    if (egtbSameLead(egtbIndexTables.lead[i], lead)) return i;
-  }
-  return -1;
-}
 
 static constexpr int leadIdOf(const EgtbLead& lead) {
   for (int i = 0; i < Leads.count; ++i) {

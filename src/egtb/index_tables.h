@@ -93,6 +93,3 @@ constexpr bool egtbSameLead(const EgtbLead& a, const EgtbLead& b) {
   }
   return true;
 }
-
-// Lead table of a lead, -1 when no class uses it.
-int egtbFindLead(const EgtbLead& lead);
