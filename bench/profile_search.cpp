@@ -292,7 +292,9 @@ unsigned long long nodesOnLine(const std::string& line, bool uci) {
 bool handshake(Engine& e, const Peer& peer) {
   if (peer.uci) {
     if (!e.send("uci\n") || !e.waitFor("uciok", 10000)) return false;
-    e.send("setoption name Hash value 32\nsetoption name Threads value 1\nsetoption name Ponder value false\nsetoption name OwnBook value false\n");
+    e.send(
+        "setoption name Hash value 32\nsetoption name Threads value 1\n"
+        "setoption name Ponder value false\nsetoption name OwnBook value false\n");
     e.send(std::string(peer.prelude) + "isready\n");
     return e.waitFor("readyok", 10000);
   }
