@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +9,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "board/make_move.h"
+#include "board/move.h"
+#include "board/movegen.h"
+#include "board/attack.h"
 #include "board/position.h"
 #include "support/engine_process.h"
 #include "egtb/class_table.h"
@@ -422,5 +428,96 @@ TEST(TbgenBoard, ParentsAndChildrenInsideAClassMatch) {
     if (counts[0] > 0 && counts[5] > 0) {
       EXPECT_GT(withEnPassant, 20) << name;
     }
+  }
+}
+
+namespace {
+
+// Coordinate text of the move from `parent` to `child`.
+std::string moveTextOf(const GenBoard& parent, const GenBoard& child) {
+  int from = -1, to = -1, promotion = -1;
+  for (int i = 0; i < parent.men; ++i) {
+    if (parent.colour[i] != parent.side) continue;
+    bool stays = false;
+    for (int j = 0; j < child.men; ++j) stays |= child.square[j] == parent.square[i] && child.colour[j] == parent.side;
+    if (!stays) from = parent.square[i];
+  }
+  for (int j = 0; j < child.men; ++j) {
+    if (child.colour[j] != parent.side) continue;
+    bool was = false;
+    for (int i = 0; i < parent.men; ++i) was |= parent.square[i] == child.square[j] && parent.colour[i] == parent.side;
+    if (!was) {
+      to = child.square[j];
+      for (int i = 0; i < parent.men; ++i) {
+        if (parent.square[i] == from && parent.type[i] == GenPawn && child.type[j] != GenPawn) promotion = child.type[j];
+      }
+    }
+  }
+  std::string text = {static_cast<char>('a' + (from & 7)), static_cast<char>('1' + (from >> 3)),
+                      static_cast<char>('a' + (to & 7)), static_cast<char>('1' + (to >> 3))};
+  if (promotion >= 0) text += "pnbrqk"[promotion];
+  return text;
+}
+
+}  // namespace
+
+TEST(TbgenBoard, LegalMovesAgreeWithTheEngine) {
+  // The generator's own move rules (en passant, promotions, pins, checks)
+  // against the engine's generator and make.
+  std::mt19937 random(2024);
+  for (const char* name : {"kpkp", "kppkp", "kqpkp", "krkp", "kbnk", "kqkr", "knpkn"}) {
+    GenBoard men = genBoardOfClass(tbClassNumber(name));
+    int tested = 0;
+    for (int attempt = 0; attempt < 100000 && tested < 400; ++attempt) {
+      GenBoard b = men;
+      for (int i = 0; i < b.men; ++i) {
+        b.square[i] = b.type[i] == GenPawn ? 8 + static_cast<int>(random() % 48) : static_cast<int>(random() % 64);
+      }
+      b.side = static_cast<int>(random() % 2);
+      int whitePawn = -1, blackPawn = -1;
+      for (int i = 0; i < b.men; ++i) {
+        if (b.type[i] == GenPawn) (b.colour[i] == 0 ? whitePawn : blackPawn) = i;
+      }
+      if (attempt % 2 && whitePawn >= 0 && blackPawn >= 0) {
+        int file = 1 + static_cast<int>(random() % 6);
+        int rank = b.side == 0 ? 4 : 3;
+        b.square[whitePawn] = rank * 8 + file;
+        b.square[blackPawn] = rank * 8 + file + (random() % 2 ? 1 : -1);
+      }
+      if (!genLegal(b)) continue;
+      GenBoard variants[5];
+      variants[0] = b;
+      int count = 1 + genEnPassantVariants(b, variants + 1);
+      for (int v = 0; v < count; ++v) {
+        const GenBoard& p = variants[v];
+        GenChild children[256];
+        int n = genChildren(p, children);
+        std::vector<std::string> ours;
+        for (int k = 0; k < n; ++k) ours.push_back(moveTextOf(p, children[k].board));
+        Position position;
+        ASSERT_EQ(setFromFen(position, genFen(p).c_str()), 0) << genFen(p);
+        Move list[MaxMoves];
+        int m = generateMoves(position, list, inCheck(position, static_cast<int>(position.side)));
+        std::vector<std::string> theirs;
+        for (int k = 0; k < m; ++k) {
+          UndoRecord record;
+          record.move = list[k];
+          char text[8] = {};
+          moveToText(position, list[k], text);
+          makeMove(position, record);
+          if (!inCheck(position, static_cast<int>(position.side) ^ 1)) {
+            std::string t = text;
+            for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            theirs.push_back(t);
+          }
+          unmakeMove(position, record);
+        }
+        std::sort(ours.begin(), ours.end());
+        std::sort(theirs.begin(), theirs.end());
+        EXPECT_EQ(ours, theirs) << genFen(p);
+      }
+      ++tested;
+    }
+    EXPECT_EQ(tested, 400) << name;
   }
 }
