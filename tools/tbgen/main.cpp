@@ -218,6 +218,11 @@ int main(int argc, char** argv) {
       state[next] = 1;
       ++running;
       memoryInUse += workingMemory(next);
+      if (tbClassMen(next) >= 5) {
+        std::printf("%s: building %llu positions\n", EgtbClasses[next].name,
+                    static_cast<unsigned long long>(EgtbClasses[next].expectedSize[0]) + EgtbClasses[next].expectedSize[1]);
+        std::fflush(stdout);
+      }
       guard.unlock();
       auto begun = std::chrono::steady_clock::now();
       GenResult result = genGenerateClass(next, store);
