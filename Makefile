@@ -2,7 +2,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test clean asan tsan
+.PHONY: all build run tables test clean asan tsan
 
 all: build
 
@@ -11,8 +11,14 @@ build:
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Starts the engine in run/, which holds a default vendrake.ini.
-run: build
+run: build tables
 	cd run && exec ../$(BUILD)/vendrake
+
+# The 3- and 4-man tablebases, made once (about a minute and a half on 15 cores).
+tables: build
+	@test -f run/egtb/.complete || { \
+	  echo "Making the 3- and 4-man tablebases in run/egtb (once)..."; \
+	  $(BUILD)/tools/tbgen/vendrake-tbgen -z -d run/egtb && touch run/egtb/.complete; }
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
