@@ -86,4 +86,4 @@ awk '
   }
 ' "$work/all.pgn"
 grep -h -i -E "illegal move|forfeit|loses on time|xboard exit|crash" "$work/all.pgn" "$work"/job*/debug.log 2>/dev/null \
-  | grep -v -E "^[0-9]+ >first : " | sort | uniq -c | head -20 || true
+  | grep -v -E "^[0-9]+ (>first|<second) ?: " | sort | uniq -c | head -20 || true
