@@ -2,6 +2,8 @@
 // table, plain and compressed; block decoding and writing throughput.
 
 #include <benchmark/benchmark.h>
+
+#include "support/board_fen.h"
 #include <stdlib.h>
 
 #include <cstdio>
@@ -66,22 +68,7 @@ struct Tables {
       std::fill(board, board + 64, '.');
       board[sq[0]] = 'K', board[sq[1]] = 'k', board[sq[2]] = rng() % 2 ? 'Q' : 'q';
       board[sq[3]] = board[sq[2]] == 'Q' ? 'r' : 'R';
-      std::string fen;
-      for (int rank = 7; rank >= 0; --rank) {
-        int empty = 0;
-        for (int file = 0; file < 8; ++file) {
-          char c = board[rank * 8 + file];
-          if (c == '.') {
-            ++empty;
-            continue;
-          }
-          if (empty) fen += static_cast<char>('0' + empty);
-          empty = 0;
-          fen += c;
-        }
-        if (empty) fen += static_cast<char>('0' + empty);
-        if (rank) fen += '/';
-      }
+      std::string fen = placementOf(board);
       fen += rng() % 2 ? " w - -" : " b - -";
       Position p;
       if (setFromFen(p, fen.c_str()) == 0) positions.push_back(p);

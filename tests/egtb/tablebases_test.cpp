@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/board_fen.h"
+
 #include <random>
 
 #include "board/position.h"
@@ -63,23 +65,7 @@ std::string fenOf(const std::string& white, const std::string& black, char side,
     for (std::size_t i = 0; i + 2 < men.size() + 1; i += 4)
       board[squareOf(men.c_str() + i + 1)] = colour ? static_cast<char>(men[i] - 'A' + 'a') : men[i];
   }
-  std::string fen;
-  for (int rank = 7; rank >= 0; --rank) {
-    int empty = 0;
-    for (int file = 0; file < 8; ++file) {
-      char c = board[rank * 8 + file];
-      if (c == '.') {
-        ++empty;
-        continue;
-      }
-      if (empty) fen += static_cast<char>('0' + empty);
-      empty = 0;
-      fen += c;
-    }
-    if (empty) fen += static_cast<char>('0' + empty);
-    if (rank) fen += '/';
-  }
-  return fen + " " + side + " - " + ep;
+  return placementOf(board) + " " + side + " - " + ep;
 }
 
 struct Probed {
