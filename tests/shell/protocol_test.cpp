@@ -14,6 +14,13 @@ struct Engine : EngineProcess {
   explicit Engine(const char* ini = SmallIni) : EngineProcess(ini) { readUntil("feature done=1"); }
 };
 
+// The side-to-move line of the board dump.
+std::string sideToMove(Engine& e) {
+  e.sendLine("print");
+  std::vector<std::string> lines = e.readUntil(">> bmaterial");
+  return lines.size() > 13 ? lines[13] : "<short dump>";
+}
+
 std::string join(const std::vector<std::string>& lines) {
   std::string s;
   for (const auto& l : lines) s += l + "\n";
@@ -108,9 +115,7 @@ TEST(Protocol, BadSetboardKeepsThePosition) {
   e.sendLine("setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 b - - 0 1");
   e.sendLine("setboard 4k3/8/8/8/8/8/4R3/4K3 w - -");  // Black, not to move, is in check
   EXPECT_EQ(e.readLine(), "tellusererror Illegal position");
-  e.sendLine("print");
-  std::vector<std::string> lines = e.readUntil(">> bmaterial");
-  EXPECT_EQ(lines[13], ">> moves black");
+  EXPECT_EQ(sideToMove(e), ">> moves black");
   e.sendLine("quit");
 }
 
@@ -122,9 +127,7 @@ TEST(Protocol, ForceModeRecordsMovesSilently) {
   e.sendLine("undo");
   e.sendLine("xboard");
   EXPECT_EQ(e.readLine(), "feature setboard=1 san=0 analyze=1 myname=\"Vendrake 2.28 Orv\"");
-  e.sendLine("print");
-  std::vector<std::string> lines = e.readUntil(">> bmaterial");
-  EXPECT_EQ(lines[13], ">> moves black");
+  EXPECT_EQ(sideToMove(e), ">> moves black");
   e.sendLine("quit");
 }
 

@@ -354,6 +354,35 @@ TEST(TbgenFourMan, SlowKqkrVerifiesAndTheEngineMatesInItsLongestDistance) {
   std::filesystem::remove_all(dir);
 }
 
+namespace {
+
+// The men on random squares (pawns on ranks 2 to 7) with a random side to move; with
+// `diagonalKings` both kings on the long diagonal, where pawnless numbers split mirror
+// images; with `sideBySide` a White and a Black pawn beside each other on the fourth rank
+// of the side not to move, where en passant can follow.
+GenBoard randomBoard(const GenBoard& men, std::mt19937& random, bool diagonalKings, bool sideBySide) {
+  GenBoard b = men;
+  for (int i = 0; i < b.men; ++i)
+    b.square[i] = b.type[i] == GenPawn ? 8 + static_cast<int>(random() % 48) : static_cast<int>(random() % 64);
+  if (diagonalKings) {
+    b.square[0] = 9 * static_cast<int>(random() % 8);
+    b.square[1] = 9 * static_cast<int>(random() % 8);
+  }
+  b.side = static_cast<int>(random() % 2);
+  int whitePawn = -1, blackPawn = -1;
+  for (int i = 0; i < b.men; ++i)
+    if (b.type[i] == GenPawn) (b.colour[i] == 0 ? whitePawn : blackPawn) = i;
+  if (sideBySide && whitePawn >= 0 && blackPawn >= 0) {
+    const int file = 1 + static_cast<int>(random() % 6);
+    const int rank = b.side == 0 ? 4 : 3;
+    b.square[whitePawn] = rank * 8 + file;
+    b.square[blackPawn] = rank * 8 + file + (random() % 2 ? 1 : -1);
+  }
+  return b;
+}
+
+}  // namespace
+
 TEST(TbgenBoard, ParentsAndChildrenInsideAClassMatch) {
   // The retrograde step counts on it: C is a successor of P inside the class
   // exactly when P is among the positions that lead into C.
@@ -364,27 +393,7 @@ TEST(TbgenBoard, ParentsAndChildrenInsideAClassMatch) {
     GenBoard men = genBoardOfClass(c);
     int tested = 0, withEnPassant = 0;
     for (int attempt = 0; attempt < 200000 && tested < 300; ++attempt) {
-      GenBoard b = men;
-      for (int i = 0; i < b.men; ++i) {
-        b.square[i] = b.type[i] == GenPawn ? 8 + static_cast<int>(random() % 48) : static_cast<int>(random() % 64);
-      }
-      // Kings on one long diagonal now and then, where pawnless numbers split mirror images.
-      if (attempt % 3 == 0 && b.men < 6) {
-        b.square[0] = 9 * static_cast<int>(random() % 8);
-        b.square[1] = 9 * static_cast<int>(random() % 8);
-      }
-      b.side = static_cast<int>(random() % 2);
-      // Pawns side by side on the fourth rank of the side not to move, for en passant.
-      int whitePawn = -1, blackPawn = -1;
-      for (int i = 0; i < b.men; ++i) {
-        if (b.type[i] == GenPawn) (b.colour[i] == 0 ? whitePawn : blackPawn) = i;
-      }
-      if (attempt % 3 == 1 && whitePawn >= 0 && blackPawn >= 0) {
-        int file = 1 + static_cast<int>(random() % 6);
-        int rank = b.side == 0 ? 4 : 3;
-        b.square[whitePawn] = rank * 8 + file;
-        b.square[blackPawn] = rank * 8 + file + (random() % 2 ? 1 : -1);
-      }
+      GenBoard b = randomBoard(men, random, attempt % 3 == 0 && men.men < 6, attempt % 3 == 1);
       if (!genLegal(b)) continue;
       GenBoard variants[5];
       variants[0] = b;
@@ -469,21 +478,7 @@ TEST(TbgenBoard, LegalMovesAgreeWithTheEngine) {
     GenBoard men = genBoardOfClass(tbClassNumber(name));
     int tested = 0;
     for (int attempt = 0; attempt < 100000 && tested < 400; ++attempt) {
-      GenBoard b = men;
-      for (int i = 0; i < b.men; ++i) {
-        b.square[i] = b.type[i] == GenPawn ? 8 + static_cast<int>(random() % 48) : static_cast<int>(random() % 64);
-      }
-      b.side = static_cast<int>(random() % 2);
-      int whitePawn = -1, blackPawn = -1;
-      for (int i = 0; i < b.men; ++i) {
-        if (b.type[i] == GenPawn) (b.colour[i] == 0 ? whitePawn : blackPawn) = i;
-      }
-      if (attempt % 2 && whitePawn >= 0 && blackPawn >= 0) {
-        int file = 1 + static_cast<int>(random() % 6);
-        int rank = b.side == 0 ? 4 : 3;
-        b.square[whitePawn] = rank * 8 + file;
-        b.square[blackPawn] = rank * 8 + file + (random() % 2 ? 1 : -1);
-      }
+      GenBoard b = randomBoard(men, random, false, attempt % 2 == 1);
       if (!genLegal(b)) continue;
       GenBoard variants[5];
       variants[0] = b;
