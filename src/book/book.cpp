@@ -164,18 +164,54 @@ void learnFromGame(Book& book, const Game& game, int result) {
   book.following = 0;
 }
 
+namespace {
+
+void encodeNode(const BookNode& node, unsigned char* out) {
+  out[0] = node.count;
+  for (int j = 0; j < BookSlots; ++j) encodeEntry(node.entries[j], out + 1 + j * BookEntrySize);
+}
+
+// Appends the nodes of the line's unknown tail, moves[first] up to the end,
+// each holding one entry that leads to the next; they go to the end of the file
+// in a few large writes. Returns the offset of the first, or -1; `node` ends as the last.
+std::int32_t appendTail(Book& book, const Move* moves, int first, int end, const WeightStep& step, BookNode& node) {
+  if (std::fseek(book.file, 0, SEEK_END) != 0) return -1;
+  const long start = std::ftell(book.file);
+  const long last = start + static_cast<long>(end - first) * BookNodeSize;
+  if (start < 0 || last > INT32_MAX) return -1;
+  constexpr int Chunk = 64;
+  unsigned char bytes[Chunk * BookNodeSize];
+  int inChunk = 0;
+  for (int i = first; i < end; ++i) {
+    node = BookNode{};
+    node.count = 1;
+    BookEntry& entry = node.entries[0];
+    entry.move = moves[i];
+    entry.whiteWeight = stepWeight(0, step.white);
+    entry.blackWeight = stepWeight(0, step.black);
+    if (i + 1 < end) entry.child = static_cast<std::int32_t>(start + static_cast<long>(i + 1 - first) * BookNodeSize);
+    encodeNode(node, bytes + inChunk * BookNodeSize);
+    if (++inChunk == Chunk || i + 1 == end) {
+      const std::size_t size = static_cast<std::size_t>(inChunk) * BookNodeSize;
+      if (std::fwrite(bytes, 1, size, book.file) != size) return -1;
+      inChunk = 0;
+    }
+  }
+  return static_cast<std::int32_t>(start);
+}
+
+}  // namespace
+
 int insertLine(Book& book, const Move* moves, int result, int maxPlies) {
   if (!book.file) return -1;
   BookWriteGuard guard(book);
   const WeightStep step = result >= -1 && result <= 1 ? WeightSteps[result + 1] : WeightStep{0, 0};
+  int plies = 0;
+  while (plies < maxPlies && moves[plies] != NoMove) ++plies;
   long pos = 0;
   BookNode& node = book.node;
-  // A node appended by this insertion is known to be empty and is not read back.
-  bool fresh = false;
-  for (int i = 0; i < maxPlies && moves[i] != NoMove; ++i) {
-    if (fresh) {
-      node = BookNode{};
-    } else if (readNodeAt(book.file, pos, node) != 0) {
+  for (int i = 0; i < plies; ++i) {
+    if (readNodeAt(book.file, pos, node) != 0) {
       printBookError("Can't read from book file\n");
       return -1;
     }
@@ -187,17 +223,19 @@ int insertLine(Book& book, const Move* moves, int result, int maxPlies) {
       ++node.count;
       node.entries[j].move = moves[i];
     }
-    BookEntry& entry = node.entries[j];
+    BookEntry entry = node.entries[j];
     entry.whiteWeight = stepWeight(entry.whiteWeight, step.white);
     entry.blackWeight = stepWeight(entry.blackWeight, step.black);
-    fresh = false;
-    if (entry.child < 0 && i + 1 < maxPlies && moves[i + 1] != NoMove) {
-      entry.child = appendNode(book);
+    // The rest of the line is new: its nodes are written first, so that a failed
+    // append leaves this node as it was.
+    const bool tail = entry.child < 0 && i + 1 < plies;
+    BookNode last;
+    if (tail) {
+      entry.child = appendTail(book, moves, i + 1, plies, step, last);
       if (entry.child < 0) {
         printBookError("Can't write in book file\n");
         return -1;
       }
-      fresh = true;
     }
     // The count byte and the first slot are adjacent: one write serves both.
     unsigned char bytes[1 + BookEntrySize];
@@ -210,7 +248,13 @@ int insertLine(Book& book, const Move* moves, int result, int maxPlies) {
       printBookError("Can't write in book file\n");
       return -1;
     }
-    if (entry.child >= 0) pos = entry.child;
+    if (tail) {
+      node = last;
+      return 0;
+    }
+    node.entries[j] = entry;
+    if (entry.child < 0) return 0;
+    pos = entry.child;
   }
   return 0;
 }
