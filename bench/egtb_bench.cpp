@@ -2,8 +2,6 @@
 // table, plain and compressed; block decoding and writing throughput.
 
 #include <benchmark/benchmark.h>
-
-#include "support/board_fen.h"
 #include <stdlib.h>
 
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/board_fen.h"
 #include "board/position.h"
 #include "egtb/compressed.h"
 #include "egtb/tablebases.h"
