@@ -57,7 +57,9 @@ void engineMove(Game& game, char* line) {
   think(game, move, budget, inOut.depthLimit);
   moveToText(p, move, line);
   const int code = applyGameMove(game, move);
-  if (code != GameRepetition) std::printf("move %s\n", line);
+  // The move goes out even when it repeats the position a third time: an
+  // interface checks a draw claim against the position after the move.
+  std::printf("move %s\n", line);
   if (code != GameOn) {
     printResult(code, line);
     return;

@@ -42,8 +42,9 @@ TEST(ThreadsPlay, AnswersAMoveAndAnnouncesTheEnd) {
   EXPECT_EQ(e.wait(), 0);
 }
 
-// The engine's only move repeats the position a third time: the draw is announced, the move is not.
-TEST(ThreadsPlay, RepeatingMoveIsNotPrinted) {
+// The engine's only move repeats the position a third time: the move comes first, then the
+// draw claim, which xboard checks against the position after the move.
+TEST(ThreadsPlay, RepeatingMoveIsPrintedBeforeTheClaim) {
   Engine e;
   e.sendLine("sd 3");
   e.sendLine("nopost");
@@ -51,6 +52,7 @@ TEST(ThreadsPlay, RepeatingMoveIsNotPrinted) {
   e.sendLine("force");
   for (const char* m : {"h6g6", "a8a7", "g6h6", "a7a8", "h6g6", "a8a7", "g6h6"}) e.sendLine(m);
   e.sendLine("go");
+  EXPECT_EQ(e.readLine(), "move a7a8");
   EXPECT_EQ(e.readLine(), "1/2-1/2 { triple repeat }");
   EXPECT_EQ(e.readLine(), "game is a draw");
   e.sendLine("xboard");
