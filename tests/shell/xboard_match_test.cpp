@@ -83,7 +83,7 @@ TEST(ThreadsXboardMatch, GamesAgainstFairymaxEndByTheRules) {
       EXPECT_NE(g.result, "*") << g.ending;
       const std::regex byRule("mate|stalemate|repetition|50|resign|insufficient|material", std::regex::icase);
       EXPECT_TRUE(std::regex_search(g.ending, byRule)) << g.ending;
-      const std::regex fault("time|illegal|crash|exit|disconnect|forfeit", std::regex::icase);
+      const std::regex fault("time|illegal|false|crash|exit|disconnect|forfeit", std::regex::icase);
       EXPECT_FALSE(std::regex_search(g.ending, fault)) << g.ending;
       EXPECT_TRUE(claimAgrees(log, g)) << g.result << " " << g.ending;
     }
