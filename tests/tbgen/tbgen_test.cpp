@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -295,16 +296,12 @@ int engineMatesIn(const std::string& tables, const GenBoard& start, int limit, b
 
 }  // namespace
 
-TEST(TbgenEngine, MatesFromTheLongestPositionsInExactlyTheTablesDistance) {
-  std::string dir = tempDirectory("engine");
-  GenTableStore store;
-  struct Case {
-    const char* name;
-    int moves;
-  };
-  const Case cases[] = {{"kqk", 10}, {"krk", 16}};
-  for (const char* name : {"kqk", "krk"}) {
-    int c = tbClassNumber(name);
+namespace {
+
+// Generates the named classes in order into `store` and writes their plain files to `dir`.
+void generateInto(const std::string& dir, std::initializer_list<const char*> names, GenTableStore& store) {
+  for (const char* name : names) {
+    const int c = tbClassNumber(name);
     GenResult r = genGenerateClass(c, store);
     ASSERT_TRUE(r.ok) << r.error;
     for (int t = 0; t < 2; ++t) {
@@ -313,9 +310,22 @@ TEST(TbgenEngine, MatesFromTheLongestPositionsInExactlyTheTablesDistance) {
       std::fwrite(r.table[t].data(), 1, r.table[t].size(), file);
       std::fclose(file);
     }
-    store.table[c][0] = r.table[0];
-    store.table[c][1] = r.table[1];
+    store.table[c][0] = std::move(r.table[0]);
+    store.table[c][1] = std::move(r.table[1]);
   }
+}
+
+}  // namespace
+
+TEST(TbgenEngine, MatesFromTheLongestPositionsInExactlyTheTablesDistance) {
+  std::string dir = tempDirectory("engine");
+  GenTableStore store;
+  struct Case {
+    const char* name;
+    int moves;
+  };
+  const Case cases[] = {{"kqk", 10}, {"krk", 16}};
+  ASSERT_NO_FATAL_FAILURE(generateInto(dir, {"kqk", "krk"}, store));
   for (const Case& c : cases) {
     GenResult r = genVerifyClass(tbClassNumber(c.name), store);
     ASSERT_EQ(r.stats[0].longestWin, c.moves);
@@ -330,19 +340,7 @@ TEST(TbgenEngine, MatesFromTheLongestPositionsInExactlyTheTablesDistance) {
 TEST(TbgenFourMan, SlowKqkrVerifiesAndTheEngineMatesInItsLongestDistance) {
   std::string dir = tempDirectory("kqkr");
   GenTableStore store;
-  for (const char* name : {"kqk", "krk", "kqkr"}) {
-    int c = tbClassNumber(name);
-    GenResult r = genGenerateClass(c, store);
-    ASSERT_TRUE(r.ok) << r.error;
-    for (int t = 0; t < 2; ++t) {
-      std::FILE* file = std::fopen(genFileName(dir, c, t).c_str(), "wb");
-      ASSERT_NE(file, nullptr);
-      std::fwrite(r.table[t].data(), 1, r.table[t].size(), file);
-      std::fclose(file);
-    }
-    store.table[c][0] = std::move(r.table[0]);
-    store.table[c][1] = std::move(r.table[1]);
-  }
+  ASSERT_NO_FATAL_FAILURE(generateInto(dir, {"kqk", "krk", "kqkr"}, store));
   GenResult r = genVerifyClass(tbClassNumber("kqkr"), store);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.stats[0].longestWin, 35);
