@@ -6,7 +6,7 @@
 #include "board/move.h"
 #include "shell/game.h"
 
-Book book;
+Book openingBook;
 
 static_assert(std::atomic<int>::is_always_lock_free, "the SIGTERM handler reads the write state");
 

@@ -49,7 +49,7 @@ class Book {
   static constexpr int WriteExitBit = 1 << 30;
 };
 
-extern Book book;
+extern Book openingBook;
 
 // Opens an existing book file for reading and writing and rewinds. 0 or -1; prints nothing.
 int open(Book& book, const char* path);

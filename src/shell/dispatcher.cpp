@@ -89,7 +89,7 @@ void learnFromResult(Game& game, const char* line) {
   else if (startsWith(line, "result 1/2")) result = 0;
   inOut.result = result;
   if (result == 2 || !inOut.bookLearning) return;
-  if (learnsFrom(result, inOut.engineColour, inOut.ownRating, inOut.oppRating)) learnFromGame(book, game, result);
+  if (learnsFrom(result, inOut.engineColour, inOut.ownRating, inOut.oppRating)) learnFromGame(openingBook, game, result);
 }
 
 void setColourToMove(Game& game) {
@@ -231,18 +231,18 @@ void dispatchCommand(Game& game, char* line) {
     std::printf("qeval=%d\n", quiesce(game.searcher, 1, -1000000, 1000000, 0));
   } else if (startsWith(line, "book")) {
     stopSearch(game);
-    printLine(book, game.position);
+    printLine(openingBook, game.position);
   } else if (startsWith(line, "mkbook")) {
     char pgn[256], bookFile[256];
     int depth = 0;
     if (std::sscanf(line, "mkbook %255s %255s %d", pgn, bookFile, &depth) == 3) {
-      makeBook(book, pgn, bookFile, depth);
+      makeBook(openingBook, pgn, bookFile, depth);
       // The build leaves the book at its root, which is only this game's node before its first move.
-      if (game.plyCount != 0 || !game.fromInitialPosition) book.following = 0;
+      if (game.plyCount != 0 || !game.fromInitialPosition) openingBook.following = 0;
     } else
       std::printf("Use: mkbook <pgnfile> <bookfile> <depth>\n");
   } else if (startsWith(line, "chkbook")) {
-    checkBook(book);
+    checkBook(openingBook);
   } else if (startsWith(line, "annotate")) {
     stopSearch(game);
     char pgn[256], report[256];

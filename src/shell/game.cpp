@@ -33,14 +33,14 @@ int newGame(Game& game, const char* fen) {
     Position candidate;
     if (setFromFen(candidate, fen) != 0 || !playable(candidate)) return -1;
   }
-  seedRandom(book, static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+  seedRandom(openingBook, static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
   if (fen) {
     setFromFen(game.position, fen);
-    book.following = 0;
+    openingBook.following = 0;
     game.fromInitialPosition = false;
   } else {
     setFromFen(game.position, StartFen);
-    rewind(book);
+    rewind(openingBook);
     game.fromInitialPosition = true;
   }
   resetKillersAndHistory(game.searcher);
@@ -78,7 +78,7 @@ int applyGameMove(Game& game, Move move) {
     printBoard(p, stdout);
     return GameIllegal;
   }
-  followMove(book, move);
+  followMove(openingBook, move);
   ++game.plyCount;
   if (game.plyCount % 20 == 0)
     for (auto& colour : game.searcher.history)
@@ -117,7 +117,7 @@ int applyUserMove(Game& game, const char* text) {
 void undoMove(Game& game) {
   if (game.plyCount == 0) return;
   // The book node belongs to the position before the undo and cannot be walked back.
-  book.following = 0;
+  openingBook.following = 0;
   popKey(game.keyHistory);
   if (game.fiftyCount > 0) --game.fiftyCount;
   --game.plyCount;

@@ -19,7 +19,7 @@ namespace {
 
 // xboard ends its engines with SIGTERM; a book being rewritten is finished first.
 extern "C" void onTerminate(int) {
-  if (deferExitForBookWrite(book)) return;
+  if (deferExitForBookWrite(openingBook)) return;
   std::signal(SIGTERM, SIG_DFL);
   std::raise(SIGTERM);
 }
@@ -39,7 +39,7 @@ int main() {
   pawnTable = new PawnTable(inOut.pawnHashMb);
   if (inOut.egtbPath[0]) tablebases = new Tablebases(inOut.egtbPath, inOut.egtbCacheMb);
   if (inOut.bookPath[0]) {
-    if (open(book, inOut.bookPath) == 0) std::printf("Book %s opened\n", inOut.bookPath);
+    if (open(openingBook, inOut.bookPath) == 0) std::printf("Book %s opened\n", inOut.bookPath);
     else std::printf("Can't open book file %s\n", inOut.bookPath);
   }
   auto game = std::make_unique<Game>();

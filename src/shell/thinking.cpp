@@ -30,12 +30,12 @@ bool legalMove(Position& p, Move move) { return isPseudoLegal(p, move) && keepsK
 // A book move, checked against the position: a damaged book file must not play nonsense.
 bool bookMove(Game& game, Move& move) {
   Move m = NoMove;
-  if (!pickMove(book, static_cast<int>(game.position.side), m)) return false;
+  if (!pickMove(openingBook, static_cast<int>(game.position.side), m)) return false;
   if (!legalMove(game.position, m)) {
-    book.following = 0;
+    openingBook.following = 0;
     return false;
   }
-  if (inOut.post) printLine(book, game.position);
+  if (inOut.post) printLine(openingBook, game.position);
   move = m;
   return true;
 }

@@ -87,7 +87,7 @@ TEST_F(Learning, GameStillInTheBookLeavesItAfterLearning) {
 }
 
 void deferOrExit(int) {
-  if (!deferExitForBookWrite(book)) std::_Exit(3);
+  if (!deferExitForBookWrite(openingBook)) std::_Exit(3);
 }
 
 TEST_F(Learning, TerminationWaitsForTheBookWrite) {
@@ -98,12 +98,12 @@ TEST_F(Learning, TerminationWaitsForTheBookWrite) {
   EXPECT_EXIT(
       {
         std::signal(SIGTERM, deferOrExit);
-        open(book, path.c_str());
+        open(openingBook, path.c_str());
         {
-          BookWriteGuard guard(book);
+          BookWriteGuard guard(openingBook);
           std::raise(SIGTERM);
-          EXPECT_TRUE(bookWriteInProgress(book));
-          learnFromGame(book, *game, 1);
+          EXPECT_TRUE(bookWriteInProgress(openingBook));
+          learnFromGame(openingBook, *game, 1);
         }
         std::_Exit(0);
       },
@@ -115,7 +115,7 @@ TEST_F(Learning, TerminationWaitsForTheBookWrite) {
   EXPECT_EXIT(
       {
         std::signal(SIGTERM, deferOrExit);
-        EXPECT_FALSE(bookWriteInProgress(book));
+        EXPECT_FALSE(bookWriteInProgress(openingBook));
         std::raise(SIGTERM);
         std::_Exit(0);
       },

@@ -71,9 +71,9 @@ TEST_F(GameTest, CaptureEmptiesTheKeyHistory) {
 
 TEST_F(GameTest, UndoLeavesTheBook) {
   EXPECT_EQ(play("e2e4"), GameOn);
-  book.following = 1;  // as if the book still knew the position after e2e4
+  openingBook.following = 1;  // as if the book still knew the position after e2e4
   undoMove(*game);
-  EXPECT_EQ(book.following, 0);
+  EXPECT_EQ(openingBook.following, 0);
 }
 
 TEST_F(GameTest, ResignationNeedsALongBadRun) {

@@ -262,12 +262,12 @@ int main(int argc, char** argv) {
         // Tables that no class still to be built reads are let go.
         for (int d : order) {
           if (state[d] != 2 || !store.has(d)) continue;
-          bool wanted = false;
+          bool stillRead = false;
           for (int c : order) {
             if (state[c] == 2 || state[c] == 3) continue;
-            for (int e : genDependencies(c)) wanted |= e == d;
+            for (int e : genDependencies(c)) stillRead |= e == d;
           }
-          if (!wanted) {
+          if (!stillRead) {
             std::vector<std::int8_t>().swap(store.table[d][0]);
             std::vector<std::int8_t>().swap(store.table[d][1]);
           }
