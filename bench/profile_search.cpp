@@ -63,8 +63,10 @@ int searchOurs(int depth) {
   auto pt = std::make_unique<PawnTable>(inOut.pawnHashMb);
   transTable = tt.get();
   pawnTable = pt.get();
-  inOut.post = 0;
-  inOut.mode = ModeAnalyze;  // no two-thirds rule: the depth alone ends the search
+  SearchLimits limits;
+  limits.post = false;
+  limits.analysis = true;  // no two-thirds rule: the depth alone ends the search
+  limits.depthLimit = depth + 1;
   auto game = std::make_unique<Game>();
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
@@ -73,15 +75,7 @@ int searchOurs(int depth) {
   for (int k = 0; k < ProfilePositionCount; ++k) {
     newGame(*game, ProfilePositions[k]);
     SearchTree& t = game->searcher;
-    t.position = &game->position;
-    t.keyHistory = &game->keyHistory;
-    t.rootFifty = game->fiftyCount;
-    t.stamp = 0;
-    t.timeBudget = 0;
-    t.depthLimit = depth + 1;
-    t.bestScore = 0;
-    t.bestMove = NoMove;
-    t.stop.store(0);
+    prepareSearch(t, game->position, &game->keyHistory, 0, game->fiftyCount, 0, limits);
     const Clock::time_point start = Clock::now();
     iterate(t);
     const long long ms = msSince(start);

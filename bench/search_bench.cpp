@@ -8,7 +8,6 @@
 #include "search/trans_table.h"
 #include "eval/pawn_table.h"
 #include "shell/game.h"
-#include "shell/in_out.h"
 
 namespace {
 
@@ -17,19 +16,16 @@ void searchBench(benchmark::State& state, const char* fen, int depth) {
   static PawnTable pt(2);
   transTable = &tt;
   pawnTable = &pt;
-  inOut.post = 0;
-  inOut.mode = ModeAnalyze;  // no two-thirds rule: the depth alone ends the search
+  SearchLimits limits;
+  limits.post = false;
+  limits.analysis = true;  // no two-thirds rule: the depth alone ends the search
+  limits.depthLimit = depth + 1;
   auto game = std::make_unique<Game>();
   unsigned nodes = 0;
   for (auto _ : state) {
     newGame(*game, fen);
     SearchTree& t = game->searcher;
-    t.rootFifty = 0;
-    t.stamp = 0;
-    t.timeBudget = 0;
-    t.depthLimit = depth + 1;
-    t.bestScore = 0;
-    t.stop = 0;
+    prepareSearch(t, game->position, &game->keyHistory, 0, 0, 0, limits);
     iterate(t);
     nodes = t.nodes + static_cast<unsigned>(t.qnodes);
   }

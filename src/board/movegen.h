@@ -3,8 +3,6 @@
 
 #include "board/position.h"
 
-class SearchTree;
-
 constexpr int MaxMoves = 256;
 
 int generateCaptures(const Position& position, Move* list);
@@ -21,7 +19,5 @@ bool keepsKingSafe(Position& position, Move move);
 // The first legal move in generation order, or NoMove.
 Move firstLegalMove(Position& position);
 
-// Counts the leaves of the legal move tree to `depth`, using the tree's node counter.
-void perft(SearchTree& searchTree, Position& position, int depth);
-// The same count without output, for tests and tools.
+// The leaves of the legal move tree to `depth`.
 std::uint64_t perftCount(Position& position, int depth);

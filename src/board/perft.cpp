@@ -1,5 +1,4 @@
 #include <bit>
-#include <cstdio>
 #include <initializer_list>
 
 #include "board/attack.h"
@@ -8,8 +7,6 @@
 #include "board/movegen.h"
 #include "board/rays.h"
 #include "board/tables.h"
-#include "search/search_tree.h"
-#include "shell/clock.h"
 
 namespace {
 
@@ -93,17 +90,5 @@ std::uint64_t countLeaves(Position& p, int depth) {
 }
 
 }  // namespace
-
-void perft(SearchTree& tree, Position& position, int depth) {
-  tree.position = &position;
-  std::printf("Startintg perft...\n");
-  tree.nodes = 0;
-  int start = nowMs();
-  // Counted in 64 bits: the start position has more than 2^31 leaves at depth 7.
-  const std::uint64_t leaves = countLeaves(position, depth);
-  tree.nodes = static_cast<unsigned>(leaves);
-  int elapsed = nowMs() - start;
-  std::printf("...nodes=%llu time=%4.2f sec\n", static_cast<unsigned long long>(leaves), elapsed * 0.001);
-}
 
 std::uint64_t perftCount(Position& position, int depth) { return countLeaves(position, depth); }

@@ -4,7 +4,6 @@
 #include <csignal>
 
 #include "board/move.h"
-#include "shell/game.h"
 
 Book openingBook;
 
@@ -153,13 +152,13 @@ void printLine(Book& book, const Position& position) {
   std::printf(")\n");
 }
 
-void learnFromGame(Book& book, const Game& game, int result) {
-  if (!book.file || !game.fromInitialPosition) return;
-  Move moves[BookLearnPlies + 1];
-  const int plies = game.plyCount < BookLearnPlies ? game.plyCount : BookLearnPlies;
-  for (int i = 0; i < plies; ++i) moves[i] = game.playedMoves[i].move;
-  moves[plies < 0 ? 0 : plies] = NoMove;
-  insertLine(book, moves, result, BookLearnPlies);
+void learnFromGame(Book& book, const Move* moves, int plyCount, bool fromInitialPosition, int result) {
+  if (!book.file || !fromInitialPosition) return;
+  Move line[BookLearnPlies + 1];
+  const int plies = plyCount < 0 ? 0 : (plyCount < BookLearnPlies ? plyCount : BookLearnPlies);
+  for (int i = 0; i < plies; ++i) line[i] = moves[i];
+  line[plies] = NoMove;
+  insertLine(book, line, result, BookLearnPlies);
   // The node in memory is now the last one learnt, not the game's.
   book.following = 0;
 }

@@ -9,7 +9,6 @@
 
 #include "board/position.h"
 
-class Game;
 
 constexpr int BookSlots = 8;
 constexpr int BookEntrySize = 12;
@@ -66,7 +65,8 @@ void followMove(Book& book, Move move);
 bool pickMove(Book& book, int side, Move& move);
 void printLine(Book& book, const Position& position);
 // Learns nothing from a game that did not start at the initial position.
-void learnFromGame(Book& book, const Game& game, int result);
+// `moves` are the game's first `plyCount` moves; only the first BookLearnPlies are entered.
+void learnFromGame(Book& book, const Move* moves, int plyCount, bool fromInitialPosition, int result);
 int insertLine(Book& book, const Move* moves, int result, int maxPlies);
 std::int32_t appendNode(Book& book);
 

@@ -2,7 +2,7 @@
 #include "board/tables.h"
 #include "eval/evaluation.h"
 #include "eval/side_view.h"
-#include "search/exchange.h"
+#include "board/exchange.h"
 
 namespace {
 

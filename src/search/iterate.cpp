@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "board/attack.h"
+#include "board/clock.h"
 #include "search/alpha_beta.h"
 #include "search/move_ordering.h"
 #include "search/search_common.h"
 #include "search/thinking.h"
-#include "shell/clock.h"
-#include "shell/in_out.h"
 
 namespace {
 
@@ -28,17 +27,21 @@ void setRootLine(SearchTree& tree, Move move, const Move* childLine) {
 
 void iterate(SearchTree& tree) {
   if (tree.position == nullptr) return;
+  const SearchLimits& limits = tree.limits;
   tree.iteration = 1;
   tree.nodes = 0;
   tree.qnodes = 0;
   tree.startTime = nowMs();
-  int flags = DrawDetect | Extend | (inOut.post ? CollectPv : 0);
+  int flags = DrawDetect | Extend | (limits.post ? CollectPv : 0);
   int sign = tree.position->side == White ? 1 : -1;
-  while (tree.iteration < tree.depthLimit) {
+  while (tree.iteration < limits.depthLimit) {
     aspirate(tree, sign, tree.bestScore, flags);
-    bool last = stopped(tree) || isMateScore(tree.bestScore) ||
-                (inOut.mode != ModeAnalyze && tree.iteration > 3 &&
-                 nowMs() - tree.startTime > 2 * tree.timeBudget / 3);
+    const bool mate = isMateScore(tree.bestScore);
+    // A ponder search ends after the iteration in which the opponent moved.
+    if (limits.ponder && (stopRequested(tree) || mate)) break;
+    const bool last = !limits.ponder && (stopped(tree) || mate ||
+                                         (!limits.analysis && tree.iteration > 3 &&
+                                          nowMs() - tree.startTime > 2 * limits.budgetMs / 3));
     ++tree.iteration;
     if (last) break;
   }
@@ -136,7 +139,7 @@ int rootSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
       tree.bestMove = move;
       tree.bestScore = score;
       best = score;
-      if ((flags & CollectPv) && (depth >= inOut.minOutputDepth || isMateScore(score))) {
+      if ((flags & CollectPv) && (depth >= tree.limits.minOutputDepth || isMateScore(score))) {
         setRootLine(tree, move, line);
         printThinking(p, tree.iteration, score, nowMs() - tree.startTime, tree.nodes + static_cast<unsigned>(tree.qnodes),
                       tree.rootPv);
@@ -145,7 +148,7 @@ int rootSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
   }
 
   int legal = tried - illegal;
-  if (legal == 1 && inOut.mode != ModeAnalyze && best < beta) {
+  if (legal == 1 && !tree.limits.analysis && best < beta) {
     requestStop(tree);
     tree.bestMove = onlyMove;
     return best;

@@ -6,7 +6,7 @@
 #include "board/attack.h"
 #include "board/move.h"
 #include "board/tables.h"
-#include "search/exchange.h"
+#include "board/exchange.h"
 #include "search/trans_table.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "board/attack.h"
 #include "eval/evaluation.h"
-#include "search/exchange.h"
+#include "board/exchange.h"
 #include "search/search_common.h"
 
 namespace {

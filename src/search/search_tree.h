@@ -1,14 +1,14 @@
 #pragma once
-// The search context held by the game: inputs set by the caller, per-ply
+// The search context held by the game: the caller's position and limits, per-ply
 // records, killers and history, and the result of the last search.
 
 #include <atomic>
 
+#include "board/key_history.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "search/move_picker.h"
-#include "shell/key_history.h"
 
 constexpr int MaxPly = 64;
 
@@ -41,15 +41,28 @@ struct PlyRecord {
   int captured;
 };
 
+// What the caller asks of one search; the search never reads protocol state.
+struct SearchLimits {
+  // Deepening stops once two thirds of it are spent (never in analysis).
+  int budgetMs = 0;
+  // Iterations 1 up to depthLimit - 1.
+  int depthLimit = 64;
+  // Collect principal variations and print thinking lines.
+  bool post = true;
+  int minOutputDepth = 4;
+  // No time stop and no early answer when a single move is legal.
+  bool analysis = false;
+  // Thinking on the opponent's time: any iteration ends the search once stop is raised.
+  bool ponder = false;
+};
+
 class SearchTree {
  public:
-  virtual ~SearchTree() = default;
-
   Position* position = nullptr;
+  KeyHistory* keyHistory = nullptr;
   int rootFifty = 0;
   int stamp = 0;
-  int timeBudget = 0;
-  KeyHistory* keyHistory = nullptr;
+  SearchLimits limits;
   PlyRecord plies[MaxPly];
   unsigned nodes = 0;
   int qnodes = 0;
@@ -67,9 +80,14 @@ class SearchTree {
   int bestScore = 0;
   // Written by the main thread, polled by the search thread.
   std::atomic<int> stop{0};
-  int depthLimit = 64;
   Move bestMove = NoMove;
 };
+
+// The one place a search's inputs are set: position, repetition keys (nullptr: no
+// draw detection), table stamp, fifty-move count at the root, the score expected
+// from the last search, and the limits. Clears the counters and the stop flag.
+void prepareSearch(SearchTree& tree, Position& position, KeyHistory* keyHistory, int stamp, int rootFifty,
+                   int startScore, const SearchLimits& limits);
 
 inline bool stopRequested(const SearchTree& tree) {
   return tree.stop.load(std::memory_order_relaxed) != 0;

@@ -9,14 +9,10 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "book/book.h"
-#include "book/book_build.h"
-#include "eval/evaluation.h"
-#include "pgn/annotate.h"
-#include "pgn/position_runs.h"
-#include "search/move_ordering.h"
-#include "search/quiesce.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
+#include "shell/numbers.h"
+#include "shell/operator_commands.h"
 #include "shell/thinking.h"
 
 namespace {
@@ -27,12 +23,6 @@ bool isMoveText(const char* l) {
   auto file = [](char c) { return c >= 'a' && c <= 'h'; };
   auto rank = [](char c) { return c >= '1' && c <= '8'; };
   return file(l[0]) && rank(l[1]) && file(l[2]) && rank(l[3]);
-}
-
-// Unit conversions of protocol numbers saturate instead of overflowing.
-int scaled(int value, int factor) {
-  long long v = static_cast<long long>(value) * factor;
-  return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
 }
 
 // Reads a decimal into `field`, then scales it; an unreadable number scales the old value.
@@ -67,33 +57,160 @@ void engineMove(Game& game, char* line) {
   if (inOut.ponder) startPondering(game, inOut.depthLimit);
 }
 
-void prepareForProbe(Game& game) {
-  SearchTree& t = game.searcher;
-  t.position = &game.position;
-  t.stamp = game.plyCount;
-  t.rootFifty = 0;
-  t.timeBudget = 0;
-  t.bestScore = 0;
-  t.depthLimit = 0;
-  t.stop.store(0, std::memory_order_relaxed);
-  t.keyHistory = nullptr;
-  t.nodes = 0;
-  t.qnodes = 0;
-  t.iteration = 0;
+void moveLine(Game& game, char* line) {
+  stopSearch(game);
+  const int code = applyUserMove(game, line);
+  if (code != GameOn) {
+    printResult(code, line);
+    return;
+  }
+  if (inOut.mode == ModeAnalyze) {
+    startAnalysis(game, inOut.depthLimit);
+    return;
+  }
+  if (inOut.mode == ModeForce) return;
+  engineMove(game, line);
 }
 
-void learnFromResult(Game& game, const char* line) {
-  int result = 2;
-  if (startsWith(line, "result 1-0")) result = 1;
-  else if (startsWith(line, "result 0-1")) result = -1;
-  else if (startsWith(line, "result 1/2")) result = 0;
-  inOut.result = result;
-  if (result == 2 || !inOut.bookLearning) return;
-  if (learnsFrom(result, inOut.engineColour, inOut.ownRating, inOut.oppRating)) learnFromGame(openingBook, game, result);
-}
-
-void setColourToMove(Game& game) {
+void go(Game& game, char* line) {
+  inOut.mode = ModePlay;
   if (inOut.engineColour == NoColour) inOut.engineColour = static_cast<int>(game.position.side);
+  if (inOut.engineColour == static_cast<int>(game.position.side)) {
+    engineMove(game, line);
+    return;
+  }
+  if (inOut.ponder) startPondering(game, inOut.depthLimit);
+}
+
+void xboard(Game&, char*) { std::printf("feature setboard=1 san=0 analyze=1 myname=\"Vendrake 2.28 Orv\"\n"); }
+
+void setboard(Game& game, char* line) {
+  if (newGame(game, line + 8) != 0) {
+    std::printf("tellusererror Illegal position\n");
+    return;
+  }
+  inOut.result = 2;
+  inOut.mode = ModePlay;
+  inOut.ownRating = inOut.oppRating = -1;
+}
+
+void time(Game&, char* line) { readScaled(line + 4, inOut.timeMs, 10); }
+void quit(Game&, char*) {}
+void white(Game&, char*) { inOut.engineColour = White; }
+void black(Game&, char*) { inOut.engineColour = Black; }
+
+void newCommand(Game& game, char*) {
+  inOut.engineColour = Black;
+  inOut.mode = ModePlay;
+  inOut.result = 2;
+  newGame(game, nullptr);
+  inOut.ownRating = inOut.oppRating = -1;
+}
+
+void easy(Game&, char*) { inOut.ponder = 0; }
+void hard(Game&, char*) { inOut.ponder = 1; }
+void post(Game&, char*) { inOut.post = 1; }
+void nopost(Game&, char*) { inOut.post = 0; }
+
+void level(Game&, char* line) {
+  int moves = inOut.movesPerControl, increment = 0;
+  char base[64];
+  const char* args = line[5] ? line + 6 : line + 5;
+  int n = std::sscanf(args, "%d %63s %d", &moves, base, &increment);
+  if (n >= 1) inOut.movesPerControl = moves;
+  if (n >= 3) inOut.incrementMs = scaled(increment, 1000);
+}
+
+void undo(Game& game, char*) { undoMove(game); }
+
+void force(Game&, char*) {
+  inOut.mode = ModeForce;
+  inOut.engineColour = NoColour;
+}
+
+void analyze(Game& game, char*) {
+  inOut.mode = ModeAnalyze;
+  inOut.engineColour = NoColour;
+  startAnalysis(game, inOut.depthLimit);
+}
+
+void leaveAnalysis(Game&, char*) { inOut.mode = ModePlay; }
+void st(Game&, char* line) { readScaled(line + 2, inOut.timeMs, 1000); }
+
+void sd(Game&, char* line) {
+  int n = inOut.depthLimit;
+  std::sscanf(line + 2, "%d", &n);
+  inOut.depthLimit = n <= 0 ? 1 : (n <= 64 ? n + 1 : 64);
+}
+
+void otime(Game&, char*) {}
+
+void result(Game& game, char* line) {
+  int value = 2;
+  if (startsWith(line, "result 1-0")) value = 1;
+  else if (startsWith(line, "result 0-1")) value = -1;
+  else if (startsWith(line, "result 1/2")) value = 0;
+  inOut.result = value;
+  if (value == 2 || !inOut.bookLearning) return;
+  if (!learnsFrom(value, inOut.engineColour, inOut.ownRating, inOut.oppRating)) return;
+  Move moves[BookLearnPlies];
+  const int plies = game.plyCount < BookLearnPlies ? game.plyCount : BookLearnPlies;
+  for (int i = 0; i < plies; ++i) moves[i] = game.playedMoves[i].move;
+  learnFromGame(openingBook, moves, plies, game.fromInitialPosition, value);
+}
+
+void rating(Game&, char* line) { std::sscanf(line, "rating %d %d", &inOut.ownRating, &inOut.oppRating); }
+
+enum class Match { Exact, Prefix };
+
+struct Command {
+  const char* text;  // exact commands include the line end
+  Match match;
+  bool stopsSearch;
+  void (*run)(Game&, char*);
+};
+
+// Tried in this order; the first match runs. Prefix matching makes the order
+// matter: "stop" is taken as st.
+constexpr Command Commands[] = {
+    {"go\n", Match::Exact, true, go},
+    {"xboard", Match::Prefix, false, xboard},
+    {"perft", Match::Prefix, true, perftCommand},
+    {"setboard", Match::Prefix, true, setboard},
+    {"print\n", Match::Exact, true, printCommand},
+    {"time", Match::Prefix, false, time},
+    {"quit\n", Match::Exact, true, quit},
+    {"white\n", Match::Exact, true, white},
+    {"black\n", Match::Exact, true, black},
+    {"new\n", Match::Exact, true, newCommand},
+    {"easy\n", Match::Exact, false, easy},
+    {"hard\n", Match::Exact, false, hard},
+    {"post\n", Match::Exact, false, post},
+    {"nopost\n", Match::Exact, false, nopost},
+    {"level", Match::Prefix, false, level},
+    {"undo\n", Match::Exact, true, undo},
+    {"force", Match::Prefix, true, force},
+    {"analyze\n", Match::Exact, true, analyze},
+    {"exit\n", Match::Exact, true, leaveAnalysis},
+    {"st", Match::Prefix, false, st},
+    {"sd", Match::Prefix, false, sd},
+    {"otime", Match::Prefix, false, otime},
+    {"result", Match::Prefix, true, result},
+    {"rating", Match::Prefix, false, rating},
+    {"?\n", Match::Exact, true, leaveAnalysis},
+    {"profile", Match::Prefix, true, profileCommand},
+    {"testeval", Match::Prefix, true, testevalCommand},
+    {"eval", Match::Prefix, true, evalCommand},
+    {"ord", Match::Prefix, true, ordCommand},
+    {"qeval", Match::Prefix, true, qevalCommand},
+    {"book", Match::Prefix, true, bookCommand},
+    {"mkbook", Match::Prefix, false, mkbookCommand},
+    {"chkbook", Match::Prefix, false, chkbookCommand},
+    {"annotate", Match::Prefix, true, annotateCommand},
+};
+
+bool matches(const Command& c, const char* line) {
+  return c.match == Match::Exact ? std::strcmp(line, c.text) == 0 : startsWith(line, c.text);
 }
 
 }  // namespace
@@ -106,150 +223,13 @@ bool learnsFrom(int result, int colour, int own, int opp) {
 
 void dispatchCommand(Game& game, char* line) {
   if (isMoveText(line)) {
-    stopSearch(game);
-    const int code = applyUserMove(game, line);
-    if (code != GameOn) {
-      printResult(code, line);
-      return;
-    }
-    if (inOut.mode == ModeAnalyze) {
-      startAnalysis(game, inOut.depthLimit);
-      return;
-    }
-    if (inOut.mode == ModeForce) return;
-    engineMove(game, line);
+    moveLine(game, line);
     return;
   }
-
-  if (std::strcmp(line, "go\n") == 0) {
-    stopSearch(game);
-    inOut.mode = ModePlay;
-    setColourToMove(game);
-    if (inOut.engineColour == static_cast<int>(game.position.side)) {
-      engineMove(game, line);
-      return;
-    }
-    if (inOut.ponder) startPondering(game, inOut.depthLimit);
-  } else if (startsWith(line, "xboard")) {
-    std::printf("feature setboard=1 san=0 analyze=1 myname=\"Vendrake 2.28 Orv\"\n");
-  } else if (startsWith(line, "perft")) {
-    stopSearch(game);
-    int depth = 0;
-    std::sscanf(line + 5, "%d", &depth);
-    perft(game.searcher, game.position, depth < 0 ? 0 : depth);
-    game.searcher.position = &game.position;
-  } else if (startsWith(line, "setboard")) {
-    stopSearch(game);
-    if (newGame(game, line + 8) != 0) {
-      std::printf("tellusererror Illegal position\n");
-      return;
-    }
-    inOut.result = 2;
-    inOut.mode = ModePlay;
-    inOut.ownRating = inOut.oppRating = -1;
-  } else if (std::strcmp(line, "print\n") == 0) {
-    stopSearch(game);
-    printBoard(game.position, stdout);
-  } else if (startsWith(line, "time")) {
-    readScaled(line + 4, inOut.timeMs, 10);
-  } else if (std::strcmp(line, "quit\n") == 0) {
-    stopSearch(game);
-  } else if (std::strcmp(line, "white\n") == 0) {
-    stopSearch(game);
-    inOut.engineColour = White;
-  } else if (std::strcmp(line, "black\n") == 0) {
-    stopSearch(game);
-    inOut.engineColour = Black;
-  } else if (std::strcmp(line, "new\n") == 0) {
-    stopSearch(game);
-    inOut.engineColour = Black;
-    inOut.mode = ModePlay;
-    inOut.result = 2;
-    newGame(game, nullptr);
-    inOut.ownRating = inOut.oppRating = -1;
-  } else if (std::strcmp(line, "easy\n") == 0) {
-    inOut.ponder = 0;
-  } else if (std::strcmp(line, "hard\n") == 0) {
-    inOut.ponder = 1;
-  } else if (std::strcmp(line, "post\n") == 0) {
-    inOut.post = 1;
-  } else if (std::strcmp(line, "nopost\n") == 0) {
-    inOut.post = 0;
-  } else if (startsWith(line, "level")) {
-    int moves = inOut.movesPerControl, increment = 0;
-    char base[64];
-    const char* args = line[5] ? line + 6 : line + 5;
-    int n = std::sscanf(args, "%d %63s %d", &moves, base, &increment);
-    if (n >= 1) inOut.movesPerControl = moves;
-    if (n >= 3) inOut.incrementMs = scaled(increment, 1000);
-  } else if (std::strcmp(line, "undo\n") == 0) {
-    stopSearch(game);
-    undoMove(game);
-  } else if (startsWith(line, "force")) {
-    stopSearch(game);
-    inOut.mode = ModeForce;
-    inOut.engineColour = NoColour;
-  } else if (std::strcmp(line, "analyze\n") == 0) {
-    stopSearch(game);
-    inOut.mode = ModeAnalyze;
-    inOut.engineColour = NoColour;
-    startAnalysis(game, inOut.depthLimit);
-  } else if (std::strcmp(line, "exit\n") == 0 || std::strcmp(line, "?\n") == 0) {
-    stopSearch(game);
-    inOut.mode = ModePlay;
-  } else if (startsWith(line, "st")) {
-    readScaled(line + 2, inOut.timeMs, 1000);
-  } else if (startsWith(line, "sd")) {
-    int n = inOut.depthLimit;
-    std::sscanf(line + 2, "%d", &n);
-    inOut.depthLimit = n <= 0 ? 1 : (n <= 64 ? n + 1 : 64);
-  } else if (startsWith(line, "otime")) {
-  } else if (startsWith(line, "result")) {
-    stopSearch(game);
-    learnFromResult(game, line);
-  } else if (startsWith(line, "rating")) {
-    std::sscanf(line, "rating %d %d", &inOut.ownRating, &inOut.oppRating);
-  } else if (startsWith(line, "profile")) {
-    stopSearch(game);
-    int seconds = 1;
-    std::sscanf(line, "profile %d", &seconds);
-    inOut.mode = ModeAnalyze;
-    runProfile(game, seconds);
-  } else if (startsWith(line, "testeval")) {
-    stopSearch(game);
-    runTestEval(game);
-  } else if (startsWith(line, "eval")) {
-    stopSearch(game);
-    std::printf("eval=%d\n", evaluate(evaluator, 1, game.position));
-  } else if (startsWith(line, "ord")) {
-    stopSearch(game);
-    prepareForProbe(game);
-    printOrdering(game.searcher);
-  } else if (startsWith(line, "qeval")) {
-    stopSearch(game);
-    prepareForProbe(game);
-    std::printf("qeval=%d\n", quiesce(game.searcher, 1, -1000000, 1000000, 0));
-  } else if (startsWith(line, "book")) {
-    stopSearch(game);
-    printLine(openingBook, game.position);
-  } else if (startsWith(line, "mkbook")) {
-    char pgn[256], bookFile[256];
-    int depth = 0;
-    if (std::sscanf(line, "mkbook %255s %255s %d", pgn, bookFile, &depth) == 3) {
-      makeBook(openingBook, pgn, bookFile, depth);
-      // The build leaves the book at its root, which is only this game's node before its first move.
-      if (game.plyCount != 0 || !game.fromInitialPosition) openingBook.following = 0;
-    } else
-      std::printf("Use: mkbook <pgnfile> <bookfile> <depth>\n");
-  } else if (startsWith(line, "chkbook")) {
-    checkBook(openingBook);
-  } else if (startsWith(line, "annotate")) {
-    stopSearch(game);
-    char pgn[256], report[256];
-    int seconds = 0, depth = 0, from = 0, to = 0;
-    if (std::sscanf(line, "annotate %255s %255s %d %d %d %d", pgn, report, &seconds, &depth, &from, &to) == 6)
-      annotate(game, pgn, report, scaled(seconds, 1000), depth, from, to);
-    else
-      std::printf("Use: annotate <pgn file> <report file> <time sec> <depth> <from> <to>\n");
+  for (const Command& c : Commands) {
+    if (!matches(c, line)) continue;
+    if (c.stopsSearch) stopSearch(game);
+    c.run(game, line);
+    return;
   }
 }

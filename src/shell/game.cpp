@@ -12,11 +12,7 @@
 #include "search/trans_table.h"
 #include "shell/in_out.h"
 
-Game::Game() {
-  searcher.position = &position;
-  searcher.keyHistory = &keyHistory;
-  newGame(*this, nullptr);
-}
+Game::Game() { newGame(*this, nullptr); }
 
 namespace {
 

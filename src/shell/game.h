@@ -8,7 +8,7 @@
 #include "board/make_move.h"
 #include "board/position.h"
 #include "search/search_tree.h"
-#include "shell/key_history.h"
+#include "board/key_history.h"
 
 constexpr int MaxGamePlies = 1024;
 
@@ -26,7 +26,6 @@ constexpr int GameBlackResigns = 8;
 class Game {
  public:
   Game();
-  virtual ~Game() = default;
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 

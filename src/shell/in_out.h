@@ -3,8 +3,6 @@
 
 #include <atomic>
 
-class Game;
-
 constexpr int ModePlay = 0;
 constexpr int ModeAnalyze = 1;
 constexpr int ModeForce = 2;
@@ -13,9 +11,6 @@ constexpr int PathSize = 4096;
 
 class InOut {
  public:
-  virtual ~InOut() = default;
-
-  Game* game = nullptr;
   unsigned hashMb = 32;
   unsigned pawnHashMb = 2;
   unsigned egtbCacheMb = 8;

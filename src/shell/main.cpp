@@ -43,7 +43,6 @@ int main() {
     else std::printf("Can't open book file %s\n", inOut.bookPath);
   }
   auto game = std::make_unique<Game>();
-  inOut.game = game.get();
   std::printf("feature done=1\n");
 
   static char line[PathSize];

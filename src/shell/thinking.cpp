@@ -9,7 +9,6 @@
 #include "board/movegen.h"
 #include "book/book.h"
 #include "search/iterate.h"
-#include "shell/clock.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
 
@@ -40,17 +39,16 @@ bool bookMove(Game& game, Move& move) {
   return true;
 }
 
-void prepareSearch(Game& game, int budgetMs, int depthLimit) {
-  SearchTree& t = game.searcher;
-  t.position = &game.position;
-  t.rootFifty = game.fiftyCount;
-  t.stamp = game.plyCount;
-  t.keyHistory = &game.keyHistory;
-  t.timeBudget = budgetMs;
-  t.stop.store(0, std::memory_order_relaxed);
-  t.depthLimit = depthLimit;
-  t.bestScore = game.scoreHistory[game.plyCount];
-  t.bestMove = NoMove;
+// The protocol state a search is started with.
+void prepareGameSearch(Game& game, int budgetMs, int depthLimit) {
+  SearchLimits limits;
+  limits.budgetMs = budgetMs;
+  limits.depthLimit = depthLimit;
+  limits.post = inOut.post != 0;
+  limits.minOutputDepth = inOut.minOutputDepth;
+  limits.analysis = inOut.mode == ModeAnalyze;
+  prepareSearch(game.searcher, game.position, &game.keyHistory, game.plyCount, game.fiftyCount,
+                game.scoreHistory[game.plyCount], limits);
 }
 
 template <typename Body>
@@ -76,17 +74,8 @@ void ponder(Game& game) {
   const unsigned bits = makeMove(p, t.ponderMove);
   pushKey(game.keyHistory, p.code, static_cast<std::uint16_t>(bits & (MoveCaptured | MovePawn | MoveCastled)));
   if (countRepetitions(game.keyHistory, p.code) < 3) {
-    const int post = inOut.post;
-    if (post) std::printf("Hint: %s\n", text);
-    t.nodes = 0;
-    t.qnodes = 0;
-    t.startTime = nowMs();
-    const int sign = p.side == White ? 1 : -1;
-    const int flags = DrawDetect | Extend | (post ? CollectPv : 0);
-    for (t.iteration = 1; t.iteration < t.depthLimit; ++t.iteration) {
-      aspirate(t, sign, t.bestScore, flags);
-      if (stopRequested(t) || t.bestScore > MateBound || t.bestScore < -MateBound) break;
-    }
+    if (t.limits.post) std::printf("Hint: %s\n", text);
+    iterate(t);
   }
   popKey(game.keyHistory);
   unmakeMove(p, t.ponderMove);
@@ -96,7 +85,7 @@ void ponder(Game& game) {
 
 void think(Game& game, Move& move, int budgetMs, int depthLimit) {
   if (bookMove(game, move)) return;
-  prepareSearch(game, budgetMs, depthLimit);
+  prepareGameSearch(game, budgetMs, depthLimit);
   startThread(game, [&game] { iterate(game.searcher); });
   if (budgetMs > 0) {
     std::unique_lock<std::mutex> lock(game.searchMutex);
@@ -121,17 +110,19 @@ void stopSearch(Game& game) {
 }
 
 void startAnalysis(Game& game, int depthLimit) {
-  prepareSearch(game, 0, depthLimit);
+  prepareGameSearch(game, 0, depthLimit);
   startThread(game, [&game] { iterate(game.searcher); });
 }
 
 void startPondering(Game& game, int depthLimit) {
   Move m = NoMove;
   if (bookMove(game, m)) return;
-  prepareSearch(game, 0, 3);
+  // A short search predicts the opponent's reply.
+  prepareGameSearch(game, 0, 3);
   iterate(game.searcher);
   SearchTree& t = game.searcher;
-  t.depthLimit = depthLimit;
+  t.limits.depthLimit = depthLimit;
+  t.limits.ponder = true;
   t.ponderMove.move = t.bestMove;
   t.bestScore = game.scoreHistory[game.plyCount];
   if (moveLow(t.bestMove) == 0xFF || !legalMove(game.position, t.bestMove)) return;

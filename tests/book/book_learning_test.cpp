@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "book/book.h"
 #include "book_files.h"
-#include "shell/game.h"
 
 namespace {
 
@@ -20,15 +18,18 @@ class Learning : public ::testing::Test {
     ASSERT_EQ(open(b, path.c_str()), 0);
   }
   void play(const std::vector<Move>& moves, bool fromInitialPosition) {
-    game->plyCount = static_cast<int>(moves.size());
-    for (std::size_t i = 0; i < moves.size(); ++i) game->playedMoves[i].move = moves[i];
-    game->fromInitialPosition = fromInitialPosition;
+    played = moves;
+    initial = fromInitialPosition;
+  }
+  void learn(Book& book, int result) {
+    learnFromGame(book, played.data(), static_cast<int>(played.size()), initial, result);
   }
 
   TempDir dir;
   std::string path = dir.file("learn.bin");
   Book b;
-  std::unique_ptr<Game> game = std::make_unique<Game>();
+  std::vector<Move> played;
+  bool initial = true;
 };
 
 TEST_F(Learning, FirstTwentyFourPliesAreLearnt) {
@@ -41,7 +42,7 @@ TEST_F(Learning, FirstTwentyFourPliesAreLearnt) {
   for (const Case& c : cases) {
     SetUp();
     play({moves.begin(), moves.begin() + c.plies}, true);
-    learnFromGame(b, *game, 1);
+    learn(b, 1);
     const std::string file = readBytes(path);
     ASSERT_EQ(file.size(), static_cast<std::size_t>(97 * c.nodes)) << c.plies;
     std::string expected;
@@ -56,31 +57,31 @@ TEST_F(Learning, FirstTwentyFourPliesAreLearnt) {
 TEST_F(Learning, ResultsShiftTheWeightsOfBothSides) {
   const std::vector<Move> moves = knightShuffle(2);
   play(moves, true);
-  learnFromGame(b, *game, -1);
-  learnFromGame(b, *game, -1);
-  learnFromGame(b, *game, 0);
+  learn(b, -1);
+  learn(b, -1);
+  learn(b, 0);
   EXPECT_EQ(readBytes(path), rawNode({{moves[0], 97, 0, 7}}) + rawNode({{moves[1], -1, 0, 7}}));
 }
 
 TEST_F(Learning, GameFromSetUpPositionIsNotLearnt) {
   play(knightShuffle(8), false);
-  learnFromGame(b, *game, 1);
+  learn(b, 1);
   EXPECT_EQ(readBytes(path), rawNode({}));
   close(b);
   play(knightShuffle(8), true);
-  learnFromGame(b, *game, 1);  // no book: nothing happens
+  learn(b, 1);  // no book: nothing happens
   EXPECT_EQ(readBytes(path), rawNode({}));
 }
 
 TEST_F(Learning, GameStillInTheBookLeavesItAfterLearning) {
   const std::vector<Move> moves = knightShuffle(6);
   play(moves, true);
-  learnFromGame(b, *game, 1);
+  learn(b, 1);
   rewind(b);
   for (int i = 0; i < 2; ++i) followMove(b, moves[i]);
   ASSERT_EQ(b.following, 1);
   play({moves.begin(), moves.begin() + 2}, true);
-  learnFromGame(b, *game, 0);
+  learn(b, 0);
   // The node in memory was replaced by the learnt one; it must not be offered for the game's position.
   Move move = NoMove;
   EXPECT_FALSE(pickMove(b, White, move));
@@ -103,7 +104,7 @@ TEST_F(Learning, TerminationWaitsForTheBookWrite) {
           BookWriteGuard guard(openingBook);
           std::raise(SIGTERM);
           EXPECT_TRUE(bookWriteInProgress(openingBook));
-          learnFromGame(openingBook, *game, 1);
+          learn(openingBook, 1);
         }
         std::_Exit(0);
       },

@@ -4,7 +4,7 @@
 
 #include "board/attack.h"
 #include "board/movegen.h"
-#include "search/exchange.h"
+#include "board/exchange.h"
 #include "search/trans_table.h"
 #include "search_fixture.h"
 

@@ -12,7 +12,6 @@
 #include "search/thinking.h"
 #include "search/trans_table.h"
 #include "search_fixture.h"
-#include "shell/in_out.h"
 
 namespace {
 
@@ -29,36 +28,21 @@ class SearchTest : public testing::Test {
     table = nullptr;
   }
   void SetUp() override {
-    saved[0] = inOut.post;
-    saved[1] = inOut.mode;
-    saved[2] = inOut.minOutputDepth;
-    inOut.post = 0;
-    inOut.mode = ModePlay;
-    inOut.minOutputDepth = 4;
+    limits.post = false;
     clear(*table);
     transTable = table;
   }
-  void TearDown() override {
-    transTable = nullptr;
-    inOut.post = saved[0];
-    inOut.mode = saved[1];
-    inOut.minOutputDepth = saved[2];
-  }
+  void TearDown() override { transTable = nullptr; }
 
-  static void prepare(TreeOnPosition& t, int depthLimit, int budgetMs = 60000) {
-    SearchTree& tree = *t.tree;
-    tree.rootFifty = 0;
-    tree.stamp = 0;
-    tree.timeBudget = budgetMs;
-    tree.depthLimit = depthLimit;
-    tree.bestScore = 0;
-    tree.bestMove = NoMove;
-    tree.stop.store(0);
-    tree.iteration = 1;
+  void prepare(TreeOnPosition& t, int depthLimit, int budgetMs = 60000) {
+    limits.depthLimit = depthLimit;
+    limits.budgetMs = budgetMs;
+    prepareSearch(*t.tree, t.position, &t.keys, 0, 0, 0, limits);
+    t.tree->iteration = 1;
   }
 
   static TransTable* table;
-  int saved[3] = {};
+  SearchLimits limits;
 };
 TransTable* SearchTest::table = nullptr;
 
@@ -392,13 +376,13 @@ TEST_F(SearchTest, FullKeyHistoryDoesNotOverflow) {
 TEST_F(SearchTest, OneLegalMoveStopsInIterationFour) {
   // The white king's only move is to take the checking rook.
   const char* fen = "k7/8/8/8/8/8/1r6/K7 w - -";
-  for (int mode : {ModePlay, ModeAnalyze}) {
+  for (bool analysis : {false, true}) {
     TreeOnPosition t(fen);
-    inOut.mode = mode;
+    limits.analysis = analysis;
     prepare(t, 8);
     iterate(*t.tree);
     EXPECT_EQ(t.text(t.tree->bestMove), "a1b2");
-    if (mode == ModePlay) {
+    if (!analysis) {
       EXPECT_EQ(t.tree->iteration, 5);
       EXPECT_TRUE(stopRequested(*t.tree));
     } else {
@@ -419,13 +403,13 @@ TEST_F(SearchTest, StopCountsFromIterationFour) {
 
 TEST_F(SearchTest, TwoThirdsOfTheBudgetEndsPlayButNotAnalysis) {
   const char* fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
-  for (int mode : {ModePlay, ModeAnalyze}) {
+  for (bool analysis : {false, true}) {
     clear(*table);
     TreeOnPosition t(fen);
-    inOut.mode = mode;
+    limits.analysis = analysis;
     prepare(t, 6, 0);
     iterate(*t.tree);
-    EXPECT_EQ(t.tree->iteration, mode == ModePlay ? 5 : 6);
+    EXPECT_EQ(t.tree->iteration, analysis ? 6 : 5);
   }
 }
 
@@ -462,8 +446,8 @@ TEST_F(SearchTest, QuietCutOffRewardsAndCaptureCutOffDoesNot) {
 
 TEST_F(SearchTest, ExactRootEntryEndsTheIterationWithoutOutput) {
   TreeOnPosition t(StartFen);
-  inOut.post = 1;
-  inOut.minOutputDepth = 1;
+  limits.post = true;
+  limits.minOutputDepth = 1;
   prepare(t, 4);
   Move e4 = t.move("e2e4");
   store(*table, t.position.code, 20, 37, e4, BoundExact, 0);
@@ -516,8 +500,8 @@ TEST(Thinking, LayoutAndMarkers) {
 
 TEST_F(SearchTest, ThinkingLinesFromTheRoot) {
   TreeOnPosition t("6k1/5ppp/8/8/8/8/8/3QK2R w - -");
-  inOut.post = 1;
-  inOut.minOutputDepth = 99;  // only mate scores print
+  limits.post = true;
+  limits.minOutputDepth = 99;  // only mate scores print
   prepare(t, 6);
   testing::internal::CaptureStdout();
   iterate(*t.tree);

@@ -1,4 +1,4 @@
-#include "shell/key_history.h"
+#include "board/key_history.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "pgn/annotate.h"
+#include "shell/annotate.h"
 
 #include <cstdio>
 

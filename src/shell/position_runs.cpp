@@ -1,4 +1,4 @@
-#include "pgn/position_runs.h"
+#include "shell/position_runs.h"
 
 #include <algorithm>
 #include <climits>

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "eval/evaluation.h"
-#include "pgn/position_runs.h"
+#include "shell/position_runs.h"
 #include "pgn/test_positions.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
-#include "pgn_test_util.h"
+#include "pgn/pgn_test_util.h"
 #include "support/engine_process.h"
 
 namespace {

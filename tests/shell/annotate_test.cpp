@@ -11,10 +11,10 @@
 #include "board/make_move.h"
 #include "board/move.h"
 #include "board/movegen.h"
-#include "pgn/annotate.h"
+#include "shell/annotate.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
-#include "pgn_test_util.h"
+#include "pgn/pgn_test_util.h"
 #include "support/engine_process.h"
 
 namespace {

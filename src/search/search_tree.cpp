@@ -1,0 +1,16 @@
+#include "search/search_tree.h"
+
+void prepareSearch(SearchTree& tree, Position& position, KeyHistory* keyHistory, int stamp, int rootFifty,
+                   int startScore, const SearchLimits& limits) {
+  tree.position = &position;
+  tree.keyHistory = keyHistory;
+  tree.stamp = stamp;
+  tree.rootFifty = rootFifty;
+  tree.limits = limits;
+  tree.nodes = 0;
+  tree.qnodes = 0;
+  tree.iteration = 0;
+  tree.bestScore = startScore;
+  tree.bestMove = NoMove;
+  tree.stop.store(0, std::memory_order_relaxed);
+}
