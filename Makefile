@@ -2,7 +2,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run tables test clean asan tsan
+.PHONY: all build run tables test quick clean asan tsan
 
 all: build
 
@@ -22,6 +22,10 @@ tables: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The fast tests only (seconds): no generator runs, no real-interface matches.
+quick: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L quick
 
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=address,undefined"

@@ -7,7 +7,7 @@
 
 #include "board/attack.h"
 #include "board/position.h"
-#include "pgn/test_positions.h"
+#include "board/test_positions.h"
 #include "search/move_ordering.h"
 #include "search/search_tree.h"
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "eval/pawn_table.h"
-#include "pgn/test_positions.h"
+#include "board/test_positions.h"
 #include "search/iterate.h"
 #include "search/trans_table.h"
 #include "shell/game.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "eval/evaluation.h"
-#include "pgn/test_positions.h"
+#include "board/test_positions.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
 #include "shell/thinking.h"

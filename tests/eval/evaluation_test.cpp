@@ -6,7 +6,7 @@
 #include "eval/evaluation.h"
 #include "eval/pawn_table.h"
 #include "eval_fixture.h"
-#include "pgn/test_positions.h"
+#include "board/test_positions.h"
 
 namespace {
 

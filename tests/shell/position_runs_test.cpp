@@ -7,7 +7,7 @@
 
 #include "eval/evaluation.h"
 #include "shell/position_runs.h"
-#include "pgn/test_positions.h"
+#include "board/test_positions.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
 #include "pgn/pgn_test_util.h"
