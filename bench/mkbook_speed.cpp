@@ -73,7 +73,7 @@ std::string san(Position& p, const Legal& m) {
   if (m.move == CastleShort) s = "O-O";
   else if (m.move == CastleLong) s = "O-O-O";
   else {
-    const unsigned type = p.slotType[mover][moveLow(m.move) & 15] & 31;
+    const unsigned type = p.slotType[mover][moveSlot(m.move)] & 31;
     const int before = std::popcount(p.pieceBB[opp][0]);
     UndoRecord r{};
     r.move = m.move;
@@ -90,7 +90,7 @@ std::string san(Position& p, const Legal& m) {
         const Legal& o = rivals[i];
         if (o.move == m.move || o.move == CastleShort || o.move == CastleLong) continue;
         if (std::strncmp(o.text + 2, m.text + 2, 2) != 0) continue;
-        if ((p.slotType[mover][moveLow(o.move) & 15] & 31) != type) continue;
+        if ((p.slotType[mover][moveSlot(o.move)] & 31) != type) continue;
         clash = true;
         sameFile |= o.text[0] == m.text[0];
         sameRank |= o.text[1] == m.text[1];

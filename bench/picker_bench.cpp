@@ -24,9 +24,7 @@ void pickerBench(benchmark::State& state, bool firstOnly) {
     moves = 0;
     for (Position& p : positions) {
       tree->position = &p;
-      mp.hashEntry = nullptr;
-      mp.checkType = inCheck(p, static_cast<int>(p.side & 1));
-      mp.stage = 0;
+      startPicking(mp, nullptr, inCheck(p, static_cast<int>(p.side & 1)));
       Move m;
       while (nextMove(*tree, 0, m)) {
         benchmark::DoNotOptimize(m);

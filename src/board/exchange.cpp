@@ -107,11 +107,10 @@ int staticExchange(int gain, int occupant, unsigned ownWord, unsigned enemyWord)
 }
 
 bool givesCheck(const Position& p, Move move) {
-  unsigned lo = moveLow(move);
-  if (lo >= 16) return false;
+  if (!isOrdinary(move)) return false;
   int own = static_cast<int>(p.side & 1);
   int to = moveTo(move) & 63;
-  unsigned type = p.slotType[own][lo];
+  unsigned type = p.slotType[own][moveSlot(move)];
   Bitboard k = p.pieceBB[own ^ 1][King];
   if (k == 0) return false;
   Bitboard kRev = p.reversedBB[own ^ 1][King];

@@ -27,12 +27,10 @@ void prepareLegality(const Position& p, LegalityContext& ctx) {
 }
 
 bool isLegalSlow(Position& p, const LegalityContext& ctx, Move move) {
-  const unsigned lo = moveLow(move);
   // King moves, castling, en passant and every move out of check take the full test.
-  const bool enPassant = (lo & (PromotionFlag | EnPassantFlag)) == EnPassantFlag;
-  if (ctx.checkCode != 0 || lo == 0x40 || lo == 0x80 || enPassant) return keepsKingSafe(p, move);
+  if (ctx.checkCode != 0 || isCastling(move) || isEnPassant(move)) return keepsKingSafe(p, move);
   const int own = static_cast<int>(p.side);
-  if (lo == 0) {
+  if (isKingStep(move)) {
     // The king must not shelter behind itself: take it off the board for the attack test.
     const int k = kingSquare(p, own) & 63;
     p.pieceBB[own][0] ^= SquareBit[k];
@@ -42,7 +40,7 @@ bool isLegalSlow(Position& p, const LegalityContext& ctx, Move move) {
     p.reversedBB[own][0] ^= ReversedBit[k];
     return safe;
   }
-  const unsigned from = p.slotSquare[own][lo & 15] & 63;
+  const unsigned from = p.slotSquare[own][moveSlot(move)] & 63;
   if (!(ctx.pinned & SquareBit[from])) return true;
   return (ctx.pinRay[from] & SquareBit[moveTo(move) & 63]) != 0;
 }

@@ -16,9 +16,6 @@ bool isLegalSlow(Position& position, const LegalityContext& context, Move move);
 // For a pseudo-legal move of the side to move: true when it does not leave its king attacked.
 inline bool isLegal(Position& position, const LegalityContext& context, Move move) {
   // Most moves: no check, no pin, and neither the king nor an en-passant capture moving.
-  const unsigned lo = moveLow(move);
-  if (context.checkCode == 0 && context.pinned == 0 && lo != 0 && lo < 0x40 &&
-      (lo & (PromotionFlag | EnPassantFlag)) != EnPassantFlag)
-    return true;
+  if (context.checkCode == 0 && context.pinned == 0 && isOrdinary(move) && !isKingStep(move)) return true;
   return isLegalSlow(position, context, move);
 }

@@ -86,7 +86,6 @@ constexpr unsigned SideRights[2] = {WhiteShort | WhiteLong, BlackShort | BlackLo
 unsigned makeMove(Position& p, UndoRecord& r) {
   const int own = static_cast<int>(p.side);
   const int enemy = own ^ 1;
-  const unsigned lo = moveLow(r.move);
   const unsigned to = static_cast<unsigned>(moveTo(r.move));
   unsigned result = 0;
 
@@ -99,8 +98,8 @@ unsigned makeMove(Position& p, UndoRecord& r) {
     p.epSquare = 0;
   }
 
-  if (lo <= 15) {
-    const unsigned slot = lo;
+  if (isOrdinary(r.move)) {
+    const unsigned slot = moveSlot(r.move);
     const unsigned type = p.slotType[own][slot];
     const unsigned from = p.slotSquare[own][slot];
     r.from = from;
@@ -138,9 +137,9 @@ unsigned makeMove(Position& p, UndoRecord& r) {
     }
     p.slotAt[from] = 32;
     p.slotAt[to] = slot;
-  } else if (lo & PromotionFlag) {
-    const unsigned slot = lo & 15;
-    const unsigned promoted = lo >> 5;
+  } else if (isPromotion(r.move)) {
+    const unsigned slot = moveSlot(r.move);
+    const unsigned promoted = promotionType(r.move);
     const unsigned from = p.slotSquare[own][slot];
     r.from = from;
     result |= captureStep(p, r, enemy, to);
@@ -157,8 +156,8 @@ unsigned makeMove(Position& p, UndoRecord& r) {
     p.slotAt[from] = 32;
     p.slotAt[to] = slot;
     result |= MovePromoted | MovePawn;
-  } else if (lo & EnPassantFlag) {
-    const unsigned slot = lo & 15;
+  } else if (isEnPassant(r.move)) {
+    const unsigned slot = moveSlot(r.move);
     const unsigned from = p.slotSquare[own][slot];
     const unsigned victim = own == White ? to - 8 : to + 8;
     r.from = from;
@@ -177,7 +176,7 @@ unsigned makeMove(Position& p, UndoRecord& r) {
     p.slotAt[to] = slot;
     result = MoveCaptured | MovePawn;
   } else {
-    const CastleGeometry& g = Castles[own][(lo & 0x40) ? 0 : 1];
+    const CastleGeometry& g = Castles[own][(r.move & CastleShort) ? 0 : 1];
     moveCastlePieces(p, own, g);
     p.code ^= pieceKey(g.kingFrom, own, King) ^ pieceKey(g.kingTo, own, King) ^
               pieceKey(g.rookFrom, own, Rook) ^ pieceKey(g.rookTo, own, Rook);
@@ -216,11 +215,10 @@ void unmakeMove(Position& p, const UndoRecord& r) {
   p.pawnCode = r.oldPawnCode;
   const int own = static_cast<int>(p.side) ^ 1;
   const int enemy = own ^ 1;
-  const unsigned lo = moveLow(r.move);
   const unsigned to = static_cast<unsigned>(moveTo(r.move));
 
-  if (lo <= 15) {
-    const unsigned slot = lo;
+  if (isOrdinary(r.move)) {
+    const unsigned slot = moveSlot(r.move);
     const unsigned type = p.slotType[own][slot];
     toggleWithAll(p, own, type, to);
     toggleWithAll(p, own, type, r.from);
@@ -228,9 +226,9 @@ void unmakeMove(Position& p, const UndoRecord& r) {
     p.slotAt[r.from] = slot;
     if (r.capturedSlot < 16) restoreCaptured(p, r, enemy, to);
     else p.slotAt[to] = 32;
-  } else if (lo & PromotionFlag) {
-    const unsigned slot = lo & 15;
-    const unsigned promoted = lo >> 5;
+  } else if (isPromotion(r.move)) {
+    const unsigned slot = moveSlot(r.move);
+    const unsigned promoted = promotionType(r.move);
     toggle(p, own, promoted, to);
     toggle(p, own, Pawn, r.from);
     toggle(p, own, 0, to);
@@ -242,8 +240,8 @@ void unmakeMove(Position& p, const UndoRecord& r) {
     p.slotAt[r.from] = slot;
     if (r.capturedSlot < 16) restoreCaptured(p, r, enemy, to);
     else p.slotAt[to] = 32;
-  } else if (lo & EnPassantFlag) {
-    const unsigned slot = lo & 15;
+  } else if (isEnPassant(r.move)) {
+    const unsigned slot = moveSlot(r.move);
     const unsigned victim = own == White ? to - 8 : to + 8;
     toggleWithAll(p, own, Pawn, to);
     toggleWithAll(p, own, Pawn, r.from);
@@ -252,7 +250,7 @@ void unmakeMove(Position& p, const UndoRecord& r) {
     p.slotAt[r.from] = slot;
     restoreCaptured(p, r, enemy, victim);
   } else {
-    const CastleGeometry& g = Castles[own][(lo & 0x40) ? 0 : 1];
+    const CastleGeometry& g = Castles[own][(r.move & CastleShort) ? 0 : 1];
     moveCastlePieces(p, own, g);
     p.slotSquare[own][0] = g.kingFrom;
     p.slotSquare[own][g.rookSlot] = g.rookFrom;

@@ -10,8 +10,6 @@ namespace {
 constexpr int KingSteps[8] = {-8, -9, -7, 8, 9, 7, 1, -1};
 constexpr int KnightSteps[8] = {-15, -17, 15, 17, -10, 6, 10, -6};
 
-inline Move makeCode(int to, unsigned low) { return static_cast<Move>(to << 8 | low); }
-
 // True when some live slot 8..15 holds a piece that is not a pawn.
 bool extraPieces(const Position& p, int c) {
   for (int s = 8; s < 16; ++s)
@@ -34,7 +32,7 @@ inline Sides sidesOf(const Position& p) {
 void slidingCaptures(const Sides& sd, int from, unsigned slot, const Direction* dirs, Move* list, int& n) {
   for (int i = 0; i < 4; ++i) {
     int b = firstBlocker(sd.all, from, dirs[i]);
-    if (b >= 0 && (sd.enemy & SquareBit[b])) list[n++] = makeCode(b, slot);
+    if (b >= 0 && (sd.enemy & SquareBit[b])) list[n++] = moveCode(b, slot);
   }
 }
 
@@ -46,9 +44,9 @@ void slidingQuiets(const Sides& sd, int from, unsigned slot, const Direction* di
     Bitboard empty = (*DirRay[d])[from] & ~(b >= 0 ? (*DirRay[d])[b] | SquareBit[b] : 0);
     if (DirStep[d] < 0) {
       for (; empty; empty &= ~SquareBit[63 - std::countl_zero(empty)])
-        list[n++] = makeCode(63 - std::countl_zero(empty), slot);
+        list[n++] = moveCode(63 - std::countl_zero(empty), slot);
     } else {
-      for (; empty; empty &= empty - 1) list[n++] = makeCode(std::countr_zero(empty), slot);
+      for (; empty; empty &= empty - 1) list[n++] = moveCode(std::countr_zero(empty), slot);
     }
   }
 }
@@ -63,7 +61,7 @@ void leaperMoves(int from, unsigned slot, const int (&steps)[N], Bitboard attack
                  int& n) {
   for (int step : steps) {
     int to = from + step;
-    if (to >= 0 && to < 64 && (attacks & targets & SquareBit[to])) list[n++] = makeCode(to, slot);
+    if (to >= 0 && to < 64 && (attacks & targets & SquareBit[to])) list[n++] = moveCode(to, slot);
   }
 }
 
@@ -103,9 +101,7 @@ int filterEvasions(const Position& p, const Move* in, int count, Move* out, int 
   const Bitboard targets = evasionTargets(p, code);
   int n = 0;
   for (int i = 0; i < count; ++i) {
-    unsigned lo = moveLow(in[i]);
-    bool ep = (lo & 0x30) == EnPassantFlag;
-    if (lo == 0 || (keepEnPassant && ep) || (targets & SquareBit[moveTo(in[i]) & 63])) out[n++] = in[i];
+    if (isKingStep(in[i]) || (keepEnPassant && isEnPassant(in[i])) || (targets & SquareBit[moveTo(in[i]) & 63])) out[n++] = in[i];
   }
   return n;
 }
@@ -126,24 +122,24 @@ int generateCaptures(const Position& p, Move* list) {
     const bool promoting = c == White ? rankOf(q) == 6 : rankOf(q) == 1;
     if (promoting) {
       if (!(sd.all & SquareBit[q + forward]))
-        for (unsigned low : PromotionLows) list[n++] = makeCode(q + forward, s + low);
+        for (unsigned low : PromotionLows) list[n++] = moveCode(q + forward, s + low);
       for (int i = 0; i < 2; ++i) {
         if (fileOf(q) == forbiddenFile[i]) continue;
         int to = q + capSteps[i];
         if (sd.enemy & SquareBit[to])
-          for (unsigned low : PromotionLows) list[n++] = makeCode(to, s + low);
+          for (unsigned low : PromotionLows) list[n++] = moveCode(to, s + low);
       }
       continue;
     }
     for (int i = 0; i < 2; ++i) {
       if (fileOf(q) == forbiddenFile[i]) continue;
       int to = q + capSteps[i];
-      if (to >= 0 && to < 64 && (sd.enemy & SquareBit[to])) list[n++] = makeCode(to, static_cast<unsigned>(s));
+      if (to >= 0 && to < 64 && (sd.enemy & SquareBit[to])) list[n++] = moveCode(to, static_cast<unsigned>(s));
     }
     if (p.epSquare != 0) {
       const int e = static_cast<int>(p.epSquare);
-      if (fileOf(q) < 7 && e == q + 1) list[n++] = makeCode(e + forward, s | EnPassantFlag);
-      if (fileOf(q) > 0 && e == q - 1) list[n++] = makeCode(e + forward, s | EnPassantFlag);
+      if (fileOf(q) < 7 && e == q + 1) list[n++] = moveCode(e + forward, s | EnPassantFlag);
+      if (fileOf(q) > 0 && e == q - 1) list[n++] = moveCode(e + forward, s | EnPassantFlag);
     }
   }
   if (slotLive(p, c, 0)) {
@@ -166,9 +162,9 @@ int generateQuiets(const Position& p, Move* list) {
     if (c == White ? rank >= 6 : rank <= 1) continue;
     const int one = q + forward;
     if (sd.all & SquareBit[one]) continue;
-    list[n++] = makeCode(one, static_cast<unsigned>(s));
+    list[n++] = moveCode(one, static_cast<unsigned>(s));
     const bool home = c == White ? rank == 1 : rank == 6;
-    if (home && !(sd.all & SquareBit[one + forward])) list[n++] = makeCode(one + forward, static_cast<unsigned>(s));
+    if (home && !(sd.all & SquareBit[one + forward])) list[n++] = moveCode(one + forward, static_cast<unsigned>(s));
   }
   if (slotLive(p, c, 0) && p.slotSquare[c][0] == (c == White ? 4u : 60u)) {
     if (canCastle(p, c, true)) list[n++] = CastleShort;
@@ -262,21 +258,22 @@ bool pawnOn(const Position& p, int c, unsigned slot, int q) {
 }  // namespace
 
 int isPseudoLegal(const Position& p, Move move) {
-  const unsigned lo = moveLow(move);
   const int to = moveTo(move);
   const int c = static_cast<int>(p.side);
-  if (lo == 0xFF) return 0;
-  if (lo == 0x40 || lo == 0x80) {
+  if (isNoMoveWord(move)) return 0;
+  // Any code may arrive here (a damaged book, a stale table entry): every bit is checked.
+  const unsigned lo = moveLow(move);
+  if (lo == CastleShort || lo == CastleLong) {
     if (to != 0 || !slotLive(p, c, 0) || p.slotSquare[c][0] != (c == White ? 4u : 60u)) return 0;
-    return canCastle(p, c, lo == 0x40) ? 1 : 0;
+    return canCastle(p, c, lo == CastleShort) ? 1 : 0;
   }
-  if (to > 63 || lo > 0xFF) return 0;
-  const unsigned slot = lo & 15;
+  if (to > 63) return 0;
+  const unsigned slot = moveSlot(move);
   const int q = static_cast<int>(p.slotSquare[c][slot] & 63);
   const Bitboard own = p.pieceBB[c][0], enemy = p.pieceBB[c ^ 1][0], all = own | enemy;
   const Bitboard toBit = SquareBit[to];
-  if (lo & PromotionFlag) {
-    const unsigned promoted = lo >> 5;
+  if (isPromotion(move)) {
+    const unsigned promoted = promotionType(move);
     if (promoted < Bishop || promoted > Queen || !pawnOn(p, c, slot, q)) return 0;
     if (c == White) {
       if (q < 48) return 0;
@@ -285,13 +282,13 @@ int isPseudoLegal(const Position& p, Move move) {
     if (q > 15) return 0;
     return ((enemy & toBit) && (BlackPawnAttacks[q] & toBit)) || (!(all & toBit) && q - to == 8);
   }
-  if (lo & EnPassantFlag) {
+  if (isEnPassant(move)) {
     if ((lo & 0xC0) || !pawnOn(p, c, slot, q) || p.epSquare == 0) return 0;
     const int e = static_cast<int>(p.epSquare);
     const int behind = c == White ? e + 8 : e - 8;
     return ((e == q + 1 && fileOf(q) != 7) || (q == e + 1 && fileOf(q) != 0)) && to == behind;
   }
-  if (lo > 15 || !slotLive(p, c, slot)) return 0;
+  if (!isOrdinary(move) || !slotLive(p, c, slot)) return 0;
   const unsigned t = p.slotType[c][slot];
   if (!(p.pieceBB[c][t] & SquareBit[q]) || (own & toBit)) return 0;
   switch (t) {

@@ -14,22 +14,22 @@ static void writeSquare(char* out, unsigned square) {
 }
 
 void moveToText(const Position& position, Move move, char* buffer) {
-  unsigned lo = moveLow(move);
   unsigned to = static_cast<unsigned>(moveTo(move)) & 63;
   int side = static_cast<int>(position.side);
-  if (lo == 0xFF) return;
-  if (lo <= 15 || (lo & (PromotionFlag | EnPassantFlag))) {
-    writeSquare(buffer, position.slotSquare[side][lo & 15] & 63);
+  if (isNoMoveWord(move)) return;
+  if (isOrdinary(move) || isPromotion(move) || isEnPassant(move)) {
+    writeSquare(buffer, position.slotSquare[side][moveSlot(move)] & 63);
     writeSquare(buffer + 2, to);
-    if (lo > 15 && (lo & PromotionFlag)) {
-      buffer[4] = static_cast<char>(pieceLetter(lo >> 5) + 32);
+    if (isPromotion(move)) {
+      buffer[4] = static_cast<char>(pieceLetter(promotionType(move)) + 32);
       buffer[5] = 0;
     } else {
       buffer[4] = 0;
     }
     return;
   }
-  const char* text = side == White ? ((lo & 0x40) ? "e1g1" : "e1c1") : ((lo & 0x40) ? "e8g8" : "e8c8");
+  const bool shortSide = (move & CastleShort) != 0;
+  const char* text = side == White ? (shortSide ? "e1g1" : "e1c1") : (shortSide ? "e8g8" : "e8c8");
   std::memcpy(buffer, text, 5);
 }
 
@@ -62,7 +62,7 @@ int textToMove(const Position& position, const char* text, Move& out) {
     default: break;
   }
   if (promoted) {
-    out = static_cast<Move>(toByte << 8 | (slot + PromotionFlag + 32 * promoted));
+    out = moveCode(static_cast<int>(toByte), slot + PromotionFlag + 32 * promoted);
     return 0;
   }
   struct CastleText {
@@ -80,7 +80,7 @@ int textToMove(const Position& position, const char* text, Move& out) {
       out = c.code;
       return 0;
     }
-  out = static_cast<Move>(toByte << 8 | slot);
+  out = moveCode(static_cast<int>(toByte), slot);
   if (position.epSquare != 0 && position.slotType[position.side][slot] == Pawn) {
     int behind = position.side == White ? static_cast<int>(position.epSquare) + 8
                                         : static_cast<int>(position.epSquare) - 8;

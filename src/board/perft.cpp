@@ -53,13 +53,13 @@ std::uint64_t countLegalMoves(Position& p, const LegalityContext& legality) {
     count += static_cast<std::uint64_t>(std::popcount(targets)) * (promoting ? 4 : 1);
     if (p.epSquare != 0 && (p.epSquare == static_cast<unsigned>(q) + 1 || p.epSquare + 1 == static_cast<unsigned>(q)) &&
         rankOf(q) == rankOf(static_cast<int>(p.epSquare))) {
-      const Move ep = static_cast<Move>((p.epSquare + forward) << 8 | s | EnPassantFlag);
+      const Move ep = moveCode(static_cast<int>(p.epSquare) + forward, static_cast<unsigned>(s) | EnPassantFlag);
       if (isPseudoLegal(p, ep) && keepsKingSafe(p, ep)) ++count;
     }
   }
   const int k = kingSquare(p, own) & 63;
   for (Bitboard targets = KingAttacks[k] & ~ownSet; targets; targets &= targets - 1)
-    if (isLegal(p, legality, static_cast<Move>(std::countr_zero(targets) << 8))) ++count;
+    if (isLegal(p, legality, moveCode(std::countr_zero(targets), 0))) ++count;
   for (Move castle : {CastleShort, CastleLong})
     if (isPseudoLegal(p, castle) && keepsKingSafe(p, castle)) ++count;
   return count;

@@ -25,15 +25,32 @@ constexpr unsigned EmptySlot = 32;
 
 constexpr int MaterialUnits[7] = {0, 10, 1, 3, 3, 5, 10};
 
+// A move code names the moving piece by its slot, not its square. High byte: the
+// destination square. Low byte:
+//   0..15                 an ordinary move (or capture) of the piece in that slot; 0 is the king
+//   bit 4 set             a promotion: bits 0-3 the pawn's slot, bits 5-7 the new piece's type
+//   bit 5 set, bit 4 not  an en-passant capture by the pawn in the slot of bits 0-3
+//   0x40, 0x80            castling short and long (the whole code, for either colour)
+//   0xFF                  no move; principal-variation terminators carry a reason in the high byte
 constexpr Move NoMove = 0x00FF;
 constexpr Move CastleShort = 0x0040;
 constexpr Move CastleLong = 0x0080;
-// Low-byte flags of a move code.
 constexpr unsigned PromotionFlag = 0x10;
 constexpr unsigned EnPassantFlag = 0x20;
 
+constexpr Move moveCode(int to, unsigned low) { return static_cast<Move>(to << 8 | low); }
 constexpr int moveTo(Move m) { return m >> 8; }
 constexpr unsigned moveLow(Move m) { return m & 0xFF; }
+constexpr bool isOrdinary(Move m) { return moveLow(m) < 16; }
+// The mover's slot, for ordinary, promotion and en-passant codes.
+constexpr unsigned moveSlot(Move m) { return m & 15; }
+constexpr bool isNoMoveWord(Move m) { return moveLow(m) == 0xFF; }
+constexpr bool isPromotion(Move m) { return (m & PromotionFlag) && !isNoMoveWord(m); }
+constexpr unsigned promotionType(Move m) { return moveLow(m) >> 5; }
+constexpr bool isEnPassant(Move m) { return (m & (PromotionFlag | EnPassantFlag)) == EnPassantFlag; }
+constexpr bool isCastling(Move m) { return m == CastleShort || m == CastleLong; }
+// An ordinary move of the king (castling is not one).
+constexpr bool isKingStep(Move m) { return moveLow(m) == 0; }
 
 // Castling rights bits.
 constexpr unsigned WhiteShort = 1;

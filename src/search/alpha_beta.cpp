@@ -54,6 +54,35 @@ void extendLine(Move* line, Move move, const Move* childLine) {
   line[MaxPly - 1] = PvQuiesce;
 }
 
+bool enterChild(SearchTree& tree, int ply, Move move, unsigned checkBit, UndoRecord& undo, unsigned& result,
+                int& fifty) {
+  Position& p = *tree.position;
+  const int own = static_cast<int>(p.side & 1);
+  undo.move = move;
+  result = makeMove(p, undo);
+  PlyRecord& record = tree.plies[ply];
+  record.moveFlags = result | checkBit;
+  const unsigned capturedType = undo.capturedType & 31;
+  const bool takesKing = (result & MoveCaptured) && capturedType == King;
+  if (takesKing || inCheck(p, own)) {
+    unmakeMove(p, undo);
+    return false;
+  }
+  record.move = move;
+  record.captured = (result & MoveCaptured) && capturedType < 7 ? MaterialUnits[capturedType] : 0;
+  fifty = (result & (MoveCaptured | MovePawn)) ? 0 : fifty + 1;
+  return true;
+}
+
+int searchChild(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty, int ply, bool scout,
+                Move* line) {
+  line[0] = PvQuiesce;
+  if (!scout) return -search(tree, -sign, depth - 1, -beta, -alpha, flags, fifty, ply + 1, line);
+  int score = -search(tree, -sign, depth - 1, -alpha - 1, -alpha, flags & ~CollectPv, fifty, ply + 1, line);
+  if (alpha <= score && score < beta) score = -search(tree, -sign, depth - 1, -beta, -alpha, flags, fifty, ply + 1, line);
+  return score;
+}
+
 int search(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty, int ply, Move* pv) {
   if (pollStop(tree)) return 0;
   if (ply < 1 || ply >= MaxPly) return finish(pv, quiesce(tree, sign, alpha, beta, 0), PvQuiesce);
@@ -155,10 +184,7 @@ int nodeSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
     entry = probeTable(tree, p.code);
   }
 
-  MovePicker& picker = tree.pickers[ply];
-  picker.hashEntry = entry;
-  picker.checkType = checkType;
-  picker.stage = 0;
+  startPicking(tree.pickers[ply], entry, checkType);
 
   int tried = 0, illegal = 0;
   Move best = NoMove;
@@ -167,28 +193,14 @@ int nodeSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
   while (nextMove(tree, ply, move)) {
     ++tried;
     UndoRecord undo;
-    undo.move = move;
-    unsigned result = makeMove(p, undo);
-    tree.plies[ply].moveFlags = result | checkBit;
-    if (inCheck(p, own)) {
+    unsigned result = 0;
+    int childFifty = fifty;
+    if (!enterChild(tree, ply, move, checkBit, undo, result, childFifty)) {
       ++illegal;
-      unmakeMove(p, undo);
       continue;
     }
-    tree.plies[ply].move = move;
-    unsigned capturedType = undo.capturedType & 31;
-    tree.plies[ply].captured = (result & MoveCaptured) && capturedType < 7 ? MaterialUnits[capturedType] : 0;
-    int childFifty = (result & (MoveCaptured | MovePawn)) ? 0 : fifty + 1;
-
-    int score;
-    line[0] = PvQuiesce;
-    if (best != NoMove && beta - alpha > 1) {
-      score = -search(tree, -sign, depth - 1, -alpha - 1, -alpha, flags & ~CollectPv, childFifty, ply + 1, line);
-      if (alpha <= score && score < beta)
-        score = -search(tree, -sign, depth - 1, -beta, -alpha, flags, childFifty, ply + 1, line);
-    } else {
-      score = -search(tree, -sign, depth - 1, -beta, -alpha, flags, childFifty, ply + 1, line);
-    }
+    const bool scout = best != NoMove && beta - alpha > 1;
+    int score = searchChild(tree, sign, depth, alpha, beta, flags, childFifty, ply, scout, line);
     unmakeMove(p, undo);
 
     if (score > alpha && !stopped(tree)) {

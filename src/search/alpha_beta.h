@@ -8,3 +8,14 @@
 void extendLine(Move* line, Move move, const Move* childLine);
 
 int search(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty, int ply, Move* pv);
+
+// The move loop's steps, shared by the root and the nodes below it.
+// Makes `move` at `ply` and fills the ply's record; false, with the move taken back,
+// when it leaves the mover's king attacked or takes a king (a set-up position may
+// leave the king of the side not to move in check). `fifty` becomes the child's count.
+bool enterChild(SearchTree& tree, int ply, Move move, unsigned checkBit, UndoRecord& undo, unsigned& result,
+                int& fifty);
+// The child's score for the mover: with `scout` a null window first, then the full
+// window when the score lands inside it.
+int searchChild(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty, int ply, bool scout,
+                Move* line);

@@ -86,10 +86,7 @@ int rootSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
     }
   }
 
-  MovePicker& picker = tree.pickers[0];
-  picker.hashEntry = entry;
-  picker.checkType = checkType;
-  picker.stage = 0;
+  startPicking(tree.pickers[0], entry, checkType);
 
   int best = alpha;
   int tried = 0, illegal = 0;
@@ -100,32 +97,14 @@ int rootSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
   while (nextMove(tree, 0, move)) {
     ++tried;
     UndoRecord undo;
-    undo.move = move;
-    unsigned result = makeMove(p, undo);
-    tree.plies[0].moveFlags = result | checkBit;
-    unsigned capturedType = undo.capturedType & 31;
-    // A set-up position may leave the king of the side not to move in check;
-    // taking it is no move, and every deeper node starts from a legal position.
-    bool takesKing = (result & MoveCaptured) && capturedType == King;
-    if (takesKing || inCheck(p, own)) {
+    unsigned result = 0;
+    int childFifty = fifty;
+    if (!enterChild(tree, 0, move, checkBit, undo, result, childFifty)) {
       ++illegal;
-      unmakeMove(p, undo);
       continue;
     }
     onlyMove = move;
-    tree.plies[0].move = move;
-    tree.plies[0].captured = (result & MoveCaptured) && capturedType < 7 ? MaterialUnits[capturedType] : 0;
-    int childFifty = (result & (MoveCaptured | MovePawn)) ? 0 : fifty + 1;
-
-    int score;
-    line[0] = PvQuiesce;
-    if (bestMove != NoMove) {
-      score = -search(tree, -sign, depth - 1, -best - 1, -best, flags & ~CollectPv, childFifty, 1, line);
-      if (best <= score && score < beta)
-        score = -search(tree, -sign, depth - 1, -beta, -best, flags, childFifty, 1, line);
-    } else {
-      score = -search(tree, -sign, depth - 1, -beta, -best, flags, childFifty, 1, line);
-    }
+    int score = searchChild(tree, sign, depth, best, beta, flags, childFifty, 0, bestMove != NoMove, line);
     unmakeMove(p, undo);
 
     if (score > best && !stopped(tree)) {

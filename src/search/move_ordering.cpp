@@ -7,48 +7,29 @@
 #include "board/move.h"
 #include "board/tables.h"
 #include "board/exchange.h"
+#include "search/capture_value.h"
 #include "search/trans_table.h"
 
 namespace {
 
 constexpr unsigned NoWord = ~0u;
 
-int unitsOnSquare(const Position& p, int colour, int square) {
-  if (!(p.pieceBB[colour][0] & SquareBit[square])) return 0;
-  unsigned slot = p.slotAt[square];
-  if (slot >= 16) return 0;
-  unsigned type = p.slotType[colour][slot];
-  return type < 7 ? MaterialUnits[type] : 0;
-}
-
 unsigned moverType(const Position& p, int own, Move move) {
-  unsigned type = p.slotType[own][moveLow(move) & 15];
+  unsigned type = p.slotType[own][moveSlot(move)];
   return type < 7 ? type : 0;
 }
 
+// Under-promotions count as losing captures.
 int captureScore(const Position& p, Move move) {
-  int own = static_cast<int>(p.side & 1), opp = own ^ 1;
-  unsigned lo = moveLow(move);
-  int to = moveTo(move) & 63;
-  unsigned enemy = attackWord(p, to, opp);
-  if (lo < 16) {
-    unsigned type = moverType(p, own, move);
-    int gain = unitsOnSquare(p, opp, to);
-    if (enemy == 0) return gain;
-    return staticExchange(gain, MaterialUnits[type], attackWord(p, to, own) - AttackUnit[type], enemy);
-  }
-  if (lo & PromotionFlag) {
-    if ((lo >> 5) != Queen) return -10;
-    return staticExchange(9 + unitsOnSquare(p, opp, to), 10, attackWord(p, to, own), enemy);
-  }
-  return staticExchange(1, 1, attackWord(p, to, own), enemy);
+  CaptureTerms terms;
+  return describeCapture(p, move, terms) ? captureExchange(p, move, terms) : -10;
 }
 
 // fromWords caches the opponent's attack word on each slot's square: all
 // quiet moves of one piece share it.
 int quietScore(const SearchTree& tree, const Position& p, Move move, unsigned* fromWords) {
   int own = static_cast<int>(p.side & 1), opp = own ^ 1;
-  unsigned slot = moveLow(move) & 15;
+  unsigned slot = moveSlot(move);
   unsigned type = moverType(p, own, move);
   int to = moveTo(move) & 63;
   int score = tree.history[own][type][to];
@@ -130,6 +111,12 @@ bool killerQualifies(const SearchTree& tree, MovePicker& mp, int slot, Move kill
 
 }  // namespace
 
+void startPicking(MovePicker& picker, TransEntry* hashEntry, int checkType) {
+  picker.hashEntry = hashEntry;
+  picker.checkType = checkType;
+  picker.stage = PickStage::HashMove;
+}
+
 int nextMove(SearchTree& tree, int ply, Move& out) {
   if (ply < 0 || ply >= MaxPly || tree.position == nullptr) return 0;
   MovePicker& mp = tree.pickers[ply];
@@ -137,10 +124,10 @@ int nextMove(SearchTree& tree, int ply, Move& out) {
   int own = static_cast<int>(p.side & 1);
   for (;;) {
     switch (mp.stage) {
-      case 0:
+      case PickStage::HashMove:
         std::fill(mp.moves, mp.moves + PickerReserved, NoMove);
         mp.losingEnd = PickerReserved;
-        mp.stage = 1;
+        mp.stage = PickStage::PlaceCaptures;
         if (mp.hashEntry) {
           Move m = entryMove(*mp.hashEntry);
           if (isPseudoLegal(p, m)) {
@@ -149,53 +136,53 @@ int nextMove(SearchTree& tree, int ply, Move& out) {
           }
         }
         break;
-      case 1:
+      case PickStage::PlaceCaptures:
         placeCaptures(tree, mp);
-        mp.stage = 2;
+        mp.stage = PickStage::GoodCaptures;
         break;
-      case 2:
+      case PickStage::GoodCaptures:
         if (pickBest(mp, mp.goodBegin, mp.goodEnd, out)) return FromGoodCapture;
-        mp.stage = 3;
+        mp.stage = PickStage::Killer1;
         break;
-      case 3:
-        mp.stage = 4;
+      case PickStage::Killer1:
+        mp.stage = PickStage::Killer2;
         if (killerQualifies(tree, mp, 1, tree.killer1[own][ply])) return out = mp.moves[1], FromKiller1;
         break;
-      case 4:
-        mp.stage = 5;
+      case PickStage::Killer2:
+        mp.stage = PickStage::EvenCaptures;
         if (killerQualifies(tree, mp, 2, tree.killer2[own][ply])) return out = mp.moves[2], FromKiller2;
         break;
-      case 5:
+      case PickStage::EvenCaptures:
         if (mp.evenNext < mp.evenEnd) {
           out = mp.moves[mp.evenNext];
           mp.scores[mp.evenNext++] = PickedMark;
           return FromEvenCapture;
         }
-        mp.stage = ply < 2 ? 8 : 6;
+        mp.stage = ply < 2 ? PickStage::PlaceQuiets : PickStage::OldKiller1;
         break;
-      case 6: {
-        mp.stage = 7;
+      case PickStage::OldKiller1: {
+        mp.stage = PickStage::OldKiller2;
         Move k = tree.killer1[own][ply - 2];
         if (killerQualifies(tree, mp, 3, k) && k != mp.moves[1] && k != mp.moves[2]) return out = k, FromOldKiller1;
         break;
       }
-      case 7: {
-        mp.stage = 8;
+      case PickStage::OldKiller2: {
+        mp.stage = PickStage::PlaceQuiets;
         Move k = tree.killer2[own][ply - 2];
         if (killerQualifies(tree, mp, 4, k) && k != mp.moves[1] && k != mp.moves[2]) return out = k, FromOldKiller2;
         break;
       }
-      case 8:
+      case PickStage::PlaceQuiets:
         placeQuiets(tree, mp);
-        mp.stage = 9;
+        mp.stage = PickStage::Quiets;
         break;
-      case 9:
+      case PickStage::Quiets:
         if (pickBest(mp, mp.quietBegin, mp.quietEnd, out)) return FromQuiet;
-        mp.stage = 10;
+        mp.stage = PickStage::LosingCaptures;
         break;
-      case 10:
+      case PickStage::LosingCaptures:
         if (pickBest(mp, mp.losingBegin, mp.losingEnd, out)) return FromLosingCapture;
-        mp.stage = 11;
+        mp.stage = PickStage::Done;
         break;
       default:
         return 0;
@@ -207,7 +194,7 @@ void updateKillersAndHistory(SearchTree& tree, Move move, int depth, int ply) {
   if (move == NoMove || tree.position == nullptr || ply < 0 || ply >= MaxPly) return;
   const Position& p = *tree.position;
   int own = static_cast<int>(p.side & 1);
-  unsigned type = p.slotType[own][moveLow(move) & 15];
+  unsigned type = p.slotType[own][moveSlot(move)];
   if (type < 7) {
     int& h = tree.history[own][type][moveTo(move) & 63];
     int d = std::clamp(depth, -MaxPly, MaxPly);
@@ -231,13 +218,11 @@ void printOrdering(SearchTree& tree) {
   if (tree.position == nullptr) return;
   Position& p = *tree.position;
   MovePicker& mp = tree.pickers[0];
-  mp.checkType = inCheck(p, static_cast<int>(p.side & 1));
-  mp.hashEntry = transTable ? probe(*transTable, p.code, tree.stamp) : nullptr;
-  mp.stage = 0;
+  startPicking(mp, transTable ? probe(*transTable, p.code, tree.stamp) : nullptr, inCheck(p, static_cast<int>(p.side & 1)));
   Move m;
   while (nextMove(tree, 0, m)) {
     char text[8] = "";
     moveToText(p, m, text);
-    std::printf("%s (%d)\n", text, mp.stage);
+    std::printf("%s (%d)\n", text, static_cast<int>(mp.stage));
   }
 }

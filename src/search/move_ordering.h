@@ -19,7 +19,8 @@ constexpr int FromOldKiller2 = 7;
 constexpr int FromQuiet = 9;
 constexpr int FromLosingCapture = 10;
 
-// Before the first call set hashEntry, checkType and stage = 0 in the ply's record.
+// Starts the ply's picker over: `hashEntry` may be null, `checkType` is inCheck of the side to move.
+void startPicking(MovePicker& picker, TransEntry* hashEntry, int checkType);
 int nextMove(SearchTree& tree, int ply, Move& out);
 void updateKillersAndHistory(SearchTree& tree, Move move, int depth, int ply);
 void resetKillersAndHistory(SearchTree& tree);

@@ -13,8 +13,24 @@ struct TransEntry;
 constexpr int PickerReserved = 5;
 constexpr int PickerSlots = PickerReserved + 2 * MaxMoves;
 
+// In the order the picker goes through them; the numbers show in the ord dump.
+enum class PickStage {
+  HashMove,
+  PlaceCaptures,
+  GoodCaptures,
+  Killer1,
+  Killer2,
+  EvenCaptures,
+  OldKiller1,  // the killers of two plies up
+  OldKiller2,
+  PlaceQuiets,
+  Quiets,
+  LosingCaptures,
+  Done
+};
+
 struct MovePicker {
-  int stage = 0;
+  PickStage stage = PickStage::HashMove;
   Move moves[PickerSlots];
   int scores[PickerSlots];
   TransEntry* hashEntry = nullptr;

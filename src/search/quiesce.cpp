@@ -4,21 +4,13 @@
 
 #include "board/attack.h"
 #include "eval/evaluation.h"
-#include "board/exchange.h"
+#include "search/capture_value.h"
 #include "search/search_common.h"
 
 namespace {
 
 constexpr int DeltaMargin = 250;
 constexpr int LazyMargin = 250;
-
-int unitsOn(const Position& p, int colour, int square) {
-  if (!(p.pieceBB[colour][0] & (Bitboard{1} << square))) return 0;
-  unsigned slot = p.slotAt[square];
-  if (slot >= 16) return 0;
-  unsigned type = p.slotType[colour][slot];
-  return type < 7 ? MaterialUnits[type] : 0;
-}
 
 // Only the top-level call writes, and bounds never replace a deeper entry of the same position.
 void storeBound(const SearchTree& tree, std::uint64_t code, int score, Move move, unsigned bound) {
@@ -32,38 +24,17 @@ void storeBound(const SearchTree& tree, std::uint64_t code, int score, Move move
 
 int buildCaptureList(SearchTree& tree, Move* moves, int* scores, int best, int balance) {
   const Position& p = *tree.position;
-  int own = static_cast<int>(p.side & 1), opp = own ^ 1;
-  int check = inCheck(p, own);
+  int check = inCheck(p, static_cast<int>(p.side & 1));
   Move generated[MaxMoves];
   int n = check ? generateCaptureEvasions(p, generated, check) : generateCaptures(p, generated);
   int count = 0;
   for (int i = 0; i < n; ++i) {
     Move m = generated[i];
-    unsigned lo = moveLow(m);
-    int to = moveTo(m) & 63;
-    int gain, occupant;
-    unsigned moverUnit = 0;
-    if (lo < 16) {
-      unsigned type = p.slotType[own][lo];
-      if (type >= 7) continue;
-      gain = unitsOn(p, opp, to);
-      occupant = MaterialUnits[type];
-      moverUnit = AttackUnit[type];
-    } else if (lo & PromotionFlag) {
-      if ((lo >> 5) != Queen) continue;
-      gain = 9 + unitsOn(p, opp, to);
-      occupant = 10;
-    } else {
-      gain = 1;
-      occupant = 1;
-    }
-    if (balance + 100 * gain <= best - DeltaMargin) continue;
-    unsigned enemyWord = attackWord(p, to, opp);
-    int value = (lo < 16 && enemyWord == 0)
-                    ? gain
-                    : staticExchange(gain, occupant, attackWord(p, to, own) - moverUnit, enemyWord);
+    CaptureTerms terms;
+    if (!describeCapture(p, m, terms)) continue;
+    if (balance + 100 * terms.gain <= best - DeltaMargin) continue;
     moves[count] = m;
-    scores[count] = 100 * value;
+    scores[count] = 100 * captureExchange(p, m, terms);
     ++count;
   }
   return count;

@@ -35,5 +35,5 @@ inline int ownMaterial(const Position& p) {
   return p.side == White ? p.wmaterial + p.wpmaterial : p.bmaterial + p.bpmaterial;
 }
 
-inline Move terminator(int reason) { return static_cast<Move>(reason << 8 | 0xFF); }
-inline bool isTerminator(Move m) { return (m & 0xFF) == 0xFF; }
+inline Move terminator(int reason) { return moveCode(reason, 0xFF); }
+inline bool isTerminator(Move m) { return isNoMoveWord(m); }

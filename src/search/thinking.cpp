@@ -9,7 +9,7 @@
 namespace {
 
 const char* marker(Move end) {
-  switch (end >> 8) {
+  switch (moveTo(end)) {
     case 1: return " NULL";
     case 2: return " HASH";
     case 3: return "#";
@@ -31,7 +31,7 @@ void printThinking(Position& position, int depth, int score, int elapsedMs, unsi
   Move end = PvQuiesce;
   for (; made < MaxPly + 1; ++made) {
     Move m = line[made].move;
-    if ((m & 0xFF) == 0xFF) {
+    if (isNoMoveWord(m)) {
       end = m;
       break;
     }

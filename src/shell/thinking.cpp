@@ -97,7 +97,7 @@ void think(Game& game, Move& move, int budgetMs, int depthLimit) {
   game.scoreHistory[game.plyCount + 1] = game.scoreHistory[game.plyCount] = t.bestScore;
   move = t.bestMove;
   // A search that ran no iteration (a depth limit of 1) has no move of its own.
-  if (moveLow(move) == 0xFF || !legalMove(game.position, move)) {
+  if (isNoMoveWord(move) || !legalMove(game.position, move)) {
     Move fallback = firstLegalMove(game.position);
     if (fallback != NoMove) move = fallback;
   }
@@ -125,7 +125,7 @@ void startPondering(Game& game, int depthLimit) {
   t.limits.ponder = true;
   t.ponderMove.move = t.bestMove;
   t.bestScore = game.scoreHistory[game.plyCount];
-  if (moveLow(t.bestMove) == 0xFF || !legalMove(game.position, t.bestMove)) return;
+  if (isNoMoveWord(t.bestMove) || !legalMove(game.position, t.bestMove)) return;
   t.stop.store(0, std::memory_order_relaxed);
   startThread(game, [&game] { ponder(game); });
 }

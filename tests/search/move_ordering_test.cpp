@@ -112,12 +112,10 @@ TEST(GivesCheck, DirectChecksFromTheDestination) {
 // Runs the picker at `ply` to exhaustion: moves with the stage after each call.
 std::vector<std::pair<std::string, int>> pickAll(TreeOnPosition& t, int ply, TransEntry* hash = nullptr) {
   MovePicker& mp = t.tree->pickers[ply];
-  mp.hashEntry = hash;
-  mp.checkType = inCheck(t.position, static_cast<int>(t.position.side));
-  mp.stage = 0;
+  startPicking(mp, hash, inCheck(t.position, static_cast<int>(t.position.side)));
   std::vector<std::pair<std::string, int>> out;
   Move m;
-  while (nextMove(*t.tree, ply, m) && out.size() < 1000) out.emplace_back(t.text(m), mp.stage);
+  while (nextMove(*t.tree, ply, m) && out.size() < 1000) out.emplace_back(t.text(m), static_cast<int>(mp.stage));
   return out;
 }
 
@@ -255,7 +253,7 @@ TEST(MovePicker, ExhaustedAndOutOfRangeGiveZero) {
   for (int ply : {-1, MaxPly}) EXPECT_EQ(nextMove(*t.tree, ply, m), 0);
   pickAll(t, 0);
   EXPECT_EQ(nextMove(*t.tree, 0, m), 0);
-  t.tree->pickers[0].stage = 42;
+  t.tree->pickers[0].stage = static_cast<PickStage>(42);
   EXPECT_EQ(nextMove(*t.tree, 0, m), 0);
 }
 
