@@ -30,8 +30,6 @@ int attackedBy(const Position& p, int colour, int s) {
   return 0;
 }
 
-int attackedByWhite(const Position& p, int square) { return attackedBy(p, White, square); }
-int attackedByBlack(const Position& p, int square) { return attackedBy(p, Black, square); }
 
 int inCheck(const Position& p, int colour) {
   return attackedBy(p, colour ^ 1, static_cast<int>(p.slotSquare[colour][0] & 63));

@@ -4,8 +4,6 @@
 
 #include "board/position.h"
 
-int attackedByWhite(const Position& position, int square);
-int attackedByBlack(const Position& position, int square);
 int attackedBy(const Position& position, int colour, int square);
 // Attack code on the king of `colour`.
 int inCheck(const Position& position, int colour);

@@ -2,8 +2,6 @@
 #include "board/position.h"
 #include "board/tables.h"
 
-void initTables() {}
-
 Position::Position() { setFromFen(*this, StartFen); }
 
 namespace {

@@ -9,7 +9,6 @@ constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w 
 class Position {
  public:
   Position();
-  virtual ~Position() = default;
 
   Bitboard pieceBB[2][7] = {};
   Bitboard reversedBB[2][7] = {};

@@ -135,5 +135,3 @@ inline constexpr Bitboard WhiteLongPath = tables_detail::bit(1) | tables_detail:
 inline constexpr Bitboard BlackShortPath = WhiteShortPath << 56;
 inline constexpr Bitboard BlackLongPath = WhiteLongPath << 56;
 
-// Kept for the start-up order; every table above is a compile-time constant.
-void initTables();

@@ -6,8 +6,6 @@
 
 Evaluation evaluator;
 
-Evaluation::~Evaluation() = default;
-
 namespace {
 
 constexpr int BishopPair[5] = {99, 66, 48, 36, 18};

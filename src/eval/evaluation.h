@@ -6,8 +6,6 @@
 
 class Evaluation {
  public:
-  virtual ~Evaluation();
-
   Position* position = nullptr;
   // Entry used by the last pawn evaluation; null without pawns or without a table.
   PawnEntry* pawnEntry = nullptr;

@@ -14,7 +14,7 @@ class PawnTable {
  public:
   // Prints "Pawn Hash entries = N"; on allocation failure it has no entries.
   explicit PawnTable(unsigned megabytes);
-  virtual ~PawnTable();
+  ~PawnTable();
   PawnTable(const PawnTable&) = delete;
   PawnTable& operator=(const PawnTable&) = delete;
 

@@ -35,5 +35,4 @@ inline int ownMaterial(const Position& p) {
   return p.side == White ? p.wmaterial + p.wpmaterial : p.bmaterial + p.bpmaterial;
 }
 
-inline Move terminator(int reason) { return moveCode(reason, 0xFF); }
 inline bool isTerminator(Move m) { return isNoMoveWord(m); }

@@ -26,7 +26,7 @@ class TransTable {
   // Prints "Hash entries = N"; on allocation failure the table has no entries
   // and every probe misses.
   explicit TransTable(unsigned megabytes);
-  virtual ~TransTable();
+  ~TransTable();
   TransTable(const TransTable&) = delete;
   TransTable& operator=(const TransTable&) = delete;
 

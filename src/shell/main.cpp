@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "board/tables.h"
 #include "book/book.h"
 #include "egtb/tablebases.h"
 #include "eval/pawn_table.h"
@@ -34,7 +33,6 @@ int main() {
 
   std::printf("feature done=0\n");
   readConfiguration("vendrake.ini");
-  initTables();
   transTable = new TransTable(inOut.hashMb);
   pawnTable = new PawnTable(inOut.pawnHashMb);
   if (inOut.egtbPath[0]) tablebases = new Tablebases(inOut.egtbPath, inOut.egtbCacheMb);

@@ -59,7 +59,6 @@ TEST(PieceTerms, HandComputedTerms) {
 
 TEST(PieceTerms, MirroredPieceHasTheSameTerm) {
   for (const PieceCase& c : PieceCases) {
-    Position p = positionFrom(c.fen);
     Position m = positionFrom(mirrorFen(c.fen).c_str());
     Evaluation e;
     prepareEvaluation(e, m);
