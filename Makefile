@@ -1,14 +1,30 @@
 BUILD ?= build
-JOBS ?= $(shell nproc)
+WINDOWS_BUILD ?= build-windows
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
+VERSION := 2.28
 
-.PHONY: all build run tables test quick clean asan tsan
+# `make -jN` hands its job slots to the builds; without -j they use every core.
+# JOBS=N sets the count outright (ctest takes it too).
+MAKE_JOBS := $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS)))
+ifdef JOBS
+  PARALLEL := -j $(JOBS)
+else ifneq ($(filter -j%,$(MAKEFLAGS)),)
+  PARALLEL :=
+  JOBS := $(or $(MAKE_JOBS),$(shell nproc))
+else
+  JOBS := $(shell nproc)
+  PARALLEL := -j $(JOBS)
+endif
+
+.PHONY: all build run tables test quick clean asan tsan windows windows-zip windows-test install uninstall
 
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	+cmake --build $(BUILD) $(PARALLEL)
 
 # Starts the engine in run/, which holds a default vendrake.ini.
 run: build tables
@@ -21,18 +37,55 @@ tables: build
 	  $(BUILD)/tools/tbgen/vendrake-tbgen -z -d run/egtb && touch run/egtb/.complete; }
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # The fast tests only (seconds): no generator runs, no real-interface matches.
 quick: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L quick
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS) -L quick
 
 asan:
 	$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=address,undefined"
 
 tsan:
 	$(MAKE) build BUILD=build-tsan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread"
-	ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -R 'Threads'
+	ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS) -R 'Threads'
+
+# 64-bit Windows programs, cross-built with mingw-w64 (package g++-mingw-w64-x86-64-posix).
+windows:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DVENDRAKE_TESTS=OFF -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=$(abspath $(WINDOWS_BUILD))
+	+cmake --build $(WINDOWS_BUILD) $(PARALLEL) --target vendrake vendrake-tbgen
+
+# The zip a WinBoard user unpacks: the programs, an example vendrake.ini, README and
+# licence, the text files with Windows line ends.
+WINDOWS_ZIP := $(WINDOWS_BUILD)/vendrake-$(VERSION)-windows-x64.zip
+windows-zip: windows
+	rm -rf $(WINDOWS_BUILD)/zip $(WINDOWS_ZIP)
+	mkdir -p $(WINDOWS_BUILD)/zip/vendrake-$(VERSION)
+	cp $(WINDOWS_BUILD)/vendrake.exe $(WINDOWS_BUILD)/vendrake-tbgen.exe $(WINDOWS_BUILD)/zip/vendrake-$(VERSION)/
+	cp share/vendrake.ini README.md $(WINDOWS_BUILD)/zip/vendrake-$(VERSION)/
+	cp LICENSE $(WINDOWS_BUILD)/zip/vendrake-$(VERSION)/LICENSE.txt
+	cd $(WINDOWS_BUILD)/zip && zip -q -X -r ../$(notdir $(WINDOWS_ZIP)) vendrake-$(VERSION) -x '*.ini' '*.md' '*.txt' \
+	  && zip -q -X -l ../$(notdir $(WINDOWS_ZIP)) vendrake-$(VERSION)/*.ini vendrake-$(VERSION)/*.md vendrake-$(VERSION)/*.txt
+	@echo "$(WINDOWS_ZIP)"
+
+# The end-to-end suite against the Windows programs under wine, in a wine prefix of its own.
+windows-test: build windows
+	@prefix=$$(mktemp -d /tmp/vendrake-wine-XXXXXX); \
+	export WINEPREFIX=$$prefix WINEDEBUG=-all \
+	  VENDRAKE_E2E_RUNNER=wine VENDRAKE_E2E_ENGINE=$(abspath $(WINDOWS_BUILD))/vendrake.exe \
+	  VENDRAKE_E2E_TBGEN=$(abspath $(WINDOWS_BUILD))/vendrake-tbgen.exe; \
+	wineboot --init >/dev/null 2>&1; \
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS) -L e2e; status=$$?; \
+	wineserver -k >/dev/null 2>&1; rm -rf $$prefix; exit $$status
+
+# DESTDIR stages the installation (make install PREFIX=/usr DESTDIR=$PWD/stage);
+# CMAKE_FLAGS=-DVENDRAKE_INSTALL_GAMES=ON puts the programs in games/.
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	cmake -DMANIFEST=$(abspath $(BUILD))/install_manifest.txt -P cmake/uninstall.cmake
 
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-asan build-tsan $(WINDOWS_BUILD)

@@ -1,6 +1,5 @@
 // Vendrake: an xboard chess engine. Start-up, the command loop and teardown.
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,27 +8,31 @@
 #include "egtb/tablebases.h"
 #include "eval/pawn_table.h"
 #include "search/trans_table.h"
+#include "shell/command_line.h"
 #include "shell/dispatcher.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
+#include "shell/signals.h"
 #include "shell/thinking.h"
 
 namespace {
 
-// xboard ends its engines with SIGTERM; a book being rewritten is finished first.
-extern "C" void onTerminate(int) {
-  if (deferExitForBookWrite(openingBook)) return;
-  std::signal(SIGTERM, SIG_DFL);
-  std::raise(SIGTERM);
+// Interfaces on Windows and pipes through other tools end lines with CR LF.
+void dropCarriageReturn(char* line) {
+  const std::size_t n = std::strlen(line);
+  if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') {
+    line[n - 2] = '\n';
+    line[n - 1] = 0;
+  }
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  // xboard interrupts its engines on every move unless told otherwise.
-  std::signal(SIGINT, SIG_IGN);
-  std::signal(SIGTERM, onTerminate);
+  const CommandLine commandLine = parseCommandLine(argc, argv);
+  if (commandLine.action == StartAction::Exit) return commandLine.exitCode;
+  installSignalHandlers();
 
   std::printf("feature done=0\n");
   readConfiguration("vendrake.ini");
@@ -45,6 +48,7 @@ int main() {
 
   static char line[PathSize];
   while (std::fgets(line, sizeof line, stdin)) {
+    dropCarriageReturn(line);
     dispatchCommand(*game, line);
     if (std::strcmp(line, "quit\n") == 0) break;
   }

@@ -37,16 +37,33 @@ EngineProcess::EngineProcess(const char* ini, const std::vector<std::pair<std::s
   dir = makeScratchDir();
   if (ini) writeFile(dir + "/vendrake.ini", ini);
   for (const auto& f : files) writeFile(dir + "/" + f.first, f.second);
+  start({VENDRAKE_BINARY}, "");
+}
+
+EngineProcess::EngineProcess(const std::vector<std::string>& command, const std::string& workDir,
+                             const std::string& errorFile)
+    : dir(workDir), ownsDir_(false) {
+  start(command, errorFile);
+}
+
+void EngineProcess::start(const std::vector<std::string>& command, const std::string& errorFile) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
   int toChild[2], fromChild[2];
-  if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+  if (command.empty() || pipe(toChild) != 0 || pipe(fromChild) != 0) return;
   pid_ = fork();
   if (pid_ == 0) {
     dup2(toChild[0], 0);
     dup2(fromChild[1], 1);
     close(toChild[1]);
     close(fromChild[0]);
+    if (!errorFile.empty()) {
+      int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err >= 0) dup2(err, 2);
+    }
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execl(VENDRAKE_BINARY, VENDRAKE_BINARY, static_cast<char*>(nullptr));
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(toChild[0]);
@@ -66,7 +83,7 @@ EngineProcess::~EngineProcess() {
   }
   if (out_ >= 0) close(out_);
   std::string cmd = "rm -rf '" + dir + "'";
-  if (dir.rfind("/tmp/vendrake-test-", 0) == 0) (void)std::system(cmd.c_str());
+  if (ownsDir_ && dir.rfind("/tmp/vendrake-test-", 0) == 0) (void)std::system(cmd.c_str());
 }
 
 void EngineProcess::send(const std::string& text) {

@@ -8,6 +8,9 @@ class EngineProcess {
  public:
   // `ini` is written to vendrake.ini unless it is null; extra files may be put in `dir` first.
   explicit EngineProcess(const char* ini, const std::vector<std::pair<std::string, std::string>>& files = {});
+  // Runs `command` (a program and its arguments) in `workDir`, which stays when the
+  // process ends; standard error goes to `errorFile` unless it is empty.
+  EngineProcess(const std::vector<std::string>& command, const std::string& workDir, const std::string& errorFile = "");
   ~EngineProcess();
   EngineProcess(const EngineProcess&) = delete;
   EngineProcess& operator=(const EngineProcess&) = delete;
@@ -34,6 +37,8 @@ class EngineProcess {
   std::string buffer_;
   bool eof_ = false;
   int status_ = -2;
+  bool ownsDir_ = true;
+  void start(const std::vector<std::string>& command, const std::string& errorFile);
   bool fill(int timeoutMs);
 };
 
