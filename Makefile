@@ -6,17 +6,12 @@ DESTDIR ?=
 VERSION := 2.28
 
 # `make -jN` hands its job slots to the builds; without -j they use every core.
-# JOBS=N sets the count outright (ctest takes it too).
-MAKE_JOBS := $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS)))
-ifdef JOBS
-  PARALLEL := -j $(JOBS)
-else ifneq ($(filter -j%,$(MAKEFLAGS)),)
-  PARALLEL :=
-  JOBS := $(or $(MAKE_JOBS),$(shell nproc))
-else
-  JOBS := $(shell nproc)
-  PARALLEL := -j $(JOBS)
-endif
+# JOBS=N sets the count outright (ctest takes it too). MAKEFLAGS holds -j only
+# while recipes run, so these are expanded there.
+NPROC := $(shell nproc)
+MAKE_JOBS = $(filter -j%,$(MAKEFLAGS))
+PARALLEL = $(if $(JOBS),-j $(JOBS),$(if $(MAKE_JOBS),,-j $(NPROC)))
+TEST_JOBS = $(or $(JOBS),$(patsubst -j%,%,$(MAKE_JOBS)),$(NPROC))
 
 .PHONY: all build run tables test quick clean asan tsan windows windows-zip windows-test install uninstall
 
@@ -37,7 +32,7 @@ tables: build
 	  $(BUILD)/tools/tbgen/vendrake-tbgen -z -d run/egtb && touch run/egtb/.complete; }
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(TEST_JOBS)
 
 # The fast tests only (seconds): no generator runs, no real-interface matches.
 quick: build
@@ -48,7 +43,7 @@ asan:
 
 tsan:
 	$(MAKE) build BUILD=build-tsan CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread"
-	ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS) -R 'Threads'
+	ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(TEST_JOBS) -R 'Threads'
 
 # 64-bit Windows programs, cross-built with mingw-w64 (package g++-mingw-w64-x86-64-posix).
 windows:
@@ -76,7 +71,7 @@ windows-test: build windows
 	  VENDRAKE_E2E_RUNNER=wine VENDRAKE_E2E_ENGINE=$(abspath $(WINDOWS_BUILD))/vendrake.exe \
 	  VENDRAKE_E2E_TBGEN=$(abspath $(WINDOWS_BUILD))/vendrake-tbgen.exe; \
 	wineboot --init >/dev/null 2>&1; \
-	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS) -L e2e; status=$$?; \
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(TEST_JOBS) -L e2e; status=$$?; \
 	wineserver -k >/dev/null 2>&1; rm -rf $$prefix; exit $$status
 
 # DESTDIR stages the installation (make install PREFIX=/usr DESTDIR=$PWD/stage);
@@ -85,7 +80,7 @@ install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 
 uninstall:
-	cmake -DMANIFEST=$(abspath $(BUILD))/install_manifest.txt -P cmake/uninstall.cmake
+	DESTDIR=$(DESTDIR) cmake -DMANIFEST=$(abspath $(BUILD))/install_manifest.txt -P cmake/uninstall.cmake
 
 clean:
 	rm -rf build build-asan build-tsan $(WINDOWS_BUILD)

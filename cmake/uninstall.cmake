@@ -1,10 +1,12 @@
-# cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
+# [DESTDIR=dir] cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
+# The manifest lists the paths under the prefix; DESTDIR goes in front as it did at installation.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (install from this build directory first)")
 endif()
 file(STRINGS "${MANIFEST}" files)
 set(directories "")
 foreach(file IN LISTS files)
+  set(file "$ENV{DESTDIR}${file}")
   if(EXISTS "${file}" OR IS_SYMLINK "${file}")
     message(STATUS "Removing ${file}")
     file(REMOVE "${file}")
