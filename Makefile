@@ -61,7 +61,7 @@ windows-zip: windows
 	cp share/vendrake.ini README.md $(WINDOWS_BUILD)/zip/vendrake-$(VERSION)/
 	cp LICENSE $(WINDOWS_BUILD)/zip/vendrake-$(VERSION)/LICENSE.txt
 	cd $(WINDOWS_BUILD)/zip && zip -q -X -r ../$(notdir $(WINDOWS_ZIP)) vendrake-$(VERSION) -x '*.ini' '*.md' '*.txt' \
-	  && zip -q -X -l ../$(notdir $(WINDOWS_ZIP)) vendrake-$(VERSION)/*.ini vendrake-$(VERSION)/*.md vendrake-$(VERSION)/*.txt
+	  && zip -q -X -l ../$(notdir $(WINDOWS_ZIP)) $(addprefix vendrake-$(VERSION)/,vendrake.ini README.md LICENSE.txt)
 	@echo "$(WINDOWS_ZIP)"
 
 # The end-to-end suite against the Windows programs under wine, in a wine prefix of its own.
