@@ -66,6 +66,7 @@ windows-zip: windows
 
 # The end-to-end suite against the Windows programs under wine, in a wine prefix of its own.
 windows-test: build windows
+	@command -v wine >/dev/null || { echo "wine is missing (Debian: apt-get install wine wine64)"; exit 1; }
 	@prefix=$$(mktemp -d /tmp/vendrake-wine-XXXXXX); \
 	export WINEPREFIX=$$prefix WINEDEBUG=-all \
 	  VENDRAKE_E2E_RUNNER=wine VENDRAKE_E2E_ENGINE=$(abspath $(WINDOWS_BUILD))/vendrake.exe \
