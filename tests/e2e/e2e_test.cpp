@@ -110,7 +110,7 @@ TEST_P(EndToEnd, Case) {
       std::filesystem::create_directories(std::filesystem::path(path).parent_path());
       writeFile(path, expand(f.content, dir, target.windows()));
     }
-    const std::string where = std::string(c.name) + ", run " + std::to_string(++runNumber);
+    const std::string where = std::string(c.name) + ", run " + std::to_string(++runNumber) + " in " + dir;
     std::vector<std::string> command;
     if (!target.runner.empty()) command.push_back(target.runner);
     command.push_back(run.program == E2eProgram::Engine ? target.engine : target.generator);
