@@ -9,6 +9,7 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "book/book.h"
+#include "shell/command_line.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
 #include "shell/numbers.h"
@@ -82,7 +83,7 @@ void go(Game& game, char* line) {
   if (inOut.ponder) startPondering(game, inOut.depthLimit);
 }
 
-void xboard(Game&, char*) { std::printf("feature setboard=1 san=0 analyze=1 myname=\"Vendrake 2.28 Orv\"\n"); }
+void xboard(Game&, char*) { std::printf("feature setboard=1 san=0 analyze=1 myname=\"%s\"\n", EngineName); }
 
 void setboard(Game& game, char* line) {
   if (newGame(game, line + 8) != 0) {
