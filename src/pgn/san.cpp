@@ -49,26 +49,41 @@ int parseCastling(const Position& position, const char* text, Move& move) {
   return -2;  // not a castling text
 }
 
-// The candidates' moves in slot order: the first that leaves the king safe wins,
-// else the first pseudo-legal one.
+// The candidates' moves in slot order. A lone candidate is the move; of several,
+// the first that leaves its king safe, else the first.
 struct Choice {
   const Position& position;
-  Move firstPseudoLegal = NoMove;
+  Move first = NoMove;
+  bool firstTested = false;
   Move legal = NoMove;
 };
 
-// True once a legal move is found.
+bool keepsKingSafeIn(const Position& position, Move move) {
+  Position scratch = position;
+  return keepsKingSafe(scratch, move);
+}
+
+// True once the move is decided.
 bool offer(Choice& choice, Move code) {
   if (!isPseudoLegal(choice.position, code)) return false;
-  if (choice.firstPseudoLegal == NoMove) choice.firstPseudoLegal = code;
-  Position scratch = choice.position;
-  if (!keepsKingSafe(scratch, code)) return false;
+  if (choice.first == NoMove) {
+    choice.first = code;
+    return false;
+  }
+  if (!choice.firstTested) {
+    choice.firstTested = true;
+    if (keepsKingSafeIn(choice.position, choice.first)) {
+      choice.legal = choice.first;
+      return true;
+    }
+  }
+  if (!keepsKingSafeIn(choice.position, code)) return false;
   choice.legal = code;
   return true;
 }
 
 int answer(const Choice& choice, Move& move) {
-  const Move code = choice.legal != NoMove ? choice.legal : choice.firstPseudoLegal;
+  const Move code = choice.legal != NoMove ? choice.legal : choice.first;
   if (code == NoMove) return -1;
   move = code;
   return 0;
