@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -135,14 +131,8 @@ TEST_F(BookBuild, ReplacesTheBookInUseOnlyWhenComplete) {
   // The build may not write more than the root: the insertion fails, and the book in use is kept.
   EXPECT_EXIT(
       {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 97;
-        setrlimit(RLIMIT_FSIZE, &limit);
         writeBytes(pgnPath, pgnGame("1. e4 e5 2. Nf3", "1-0"));
-        std::fflush(stdout);
-        dup2(2, 1);
+        limitFileSizeInChild(97);
         const int rc = makeBook(b, pgnPath.c_str(), bookPath.c_str(), 4);
         std::fflush(stdout);
         std::_Exit(rc == -1 && b.following == 1 ? 0 : 1);

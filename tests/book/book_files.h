@@ -1,8 +1,10 @@
 #pragma once
 // Book files written byte by byte for the tests, independently of the book code.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +74,18 @@ inline std::vector<Move> knightShuffle(int plies) {
   std::vector<Move> line;
   for (int i = 0; i < plies; ++i) line.push_back(cycle[i % 4]);
   return line;
+}
+
+// For a death test's child: files may not grow past `bytes` (such writes fail instead of ending the
+// process), and standard output goes to standard error, which the test matches.
+inline void limitFileSizeInChild(rlim_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::fflush(stdout);
+  dup2(2, 1);
 }
 
 class TempDir {

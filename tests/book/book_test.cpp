@@ -331,13 +331,7 @@ TEST_F(BookFile, FailedAppendLeavesTheNodeAsItWas) {
   const std::vector<Move> line = lineCodes({"d2d4", "d7d5"});
   EXPECT_EXIT(
       {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 97;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::fflush(stdout);
-        dup2(2, 1);
+        limitFileSizeInChild(97);
         const int rc = insertLine(b, line.data(), 1, 24);
         std::fflush(stdout);
         std::_Exit(rc == -1 ? 0 : 1);
