@@ -64,7 +64,7 @@ void useBook(const std::string& path, std::uint8_t seed) {
     makeMove(position, record);
   }
   line[n] = NoMove;
-  learnFromGame(book, line, n, seed % 3 - 1);
+  learnFromGame(book, line, n, true, seed % 3 - 1);
   insertLine(book, line, 1, seed % 7);
   rewind(book);
   checkBook(book);
