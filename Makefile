@@ -13,7 +13,7 @@ MAKE_JOBS = $(filter -j%,$(MAKEFLAGS))
 PARALLEL = $(if $(JOBS),-j $(JOBS),$(if $(MAKE_JOBS),,-j $(NPROC)))
 TEST_JOBS = $(or $(JOBS),$(patsubst -j%,%,$(MAKE_JOBS)),$(NPROC))
 
-.PHONY: all build run tables test quick clean asan tsan windows windows-zip windows-test install uninstall
+.PHONY: all build run tables book test quick clean asan tsan windows windows-zip windows-test install uninstall
 
 all: build
 
@@ -22,7 +22,7 @@ build:
 	+cmake --build $(BUILD) $(PARALLEL)
 
 # Starts the engine in run/, which holds a default vendrake.ini.
-run: build tables
+run: build tables book
 	cd run && exec ../$(BUILD)/vendrake
 
 # The 3- and 4-man tablebases, made once (about a minute and a half on 15 cores).
@@ -30,6 +30,17 @@ tables: build
 	@test -f run/egtb/.complete || { \
 	  echo "Making the 3- and 4-man tablebases in run/egtb (once)..."; \
 	  $(BUILD)/tools/tbgen/vendrake-tbgen -z -d run/egtb && touch run/egtb/.complete; }
+
+# The default opening book, made once from the master games in data/ (a few seconds):
+# 12 plies of each game give a book of about 4.5 MB.
+BOOK_DEPTH ?= 12
+book: build
+	@test -f run/book.bin || { \
+	  echo "Making the opening book run/book.bin from data/master-games.pgn.xz (once)..."; \
+	  rm -rf run/.book && mkdir -p run/.book && \
+	  xz -dc data/master-games.pgn.xz > run/.book/games.pgn && \
+	  printf 'mkbook games.pgn book.bin %s\nquit\n' $(BOOK_DEPTH) | (cd run/.book && ../../$(BUILD)/vendrake) | tail -n 2 && \
+	  mv run/.book/book.bin run/book.bin && rm -rf run/.book; }
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(TEST_JOBS)

@@ -152,9 +152,13 @@ int setFromFen(Position& target, const char* text) {
   if (t[0] >= 'a' && t[0] <= 'h' && t[1] >= '1' && t[1] <= '8') {
     int behind = (t[0] - 'a') + 8 * (t[1] - '1');
     int pawnSquare = p.side == White ? behind - 8 : behind + 8;
-    // Only a square behind an enemy pawn that has just double-stepped can be taken.
+    int origin = p.side == White ? behind + 8 : behind - 8;
+    // Only a square behind an enemy pawn that has just double-stepped can be taken:
+    // the square passed and the one it came from are empty.
     int mover = p.side ^ 1;
-    if (rankOf(behind) == (p.side == White ? 5 : 2) && (p.pieceBB[mover][Pawn] & SquareBit[pawnSquare]))
+    const Bitboard all = p.pieceBB[White][0] | p.pieceBB[Black][0];
+    if (rankOf(behind) == (p.side == White ? 5 : 2) && (p.pieceBB[mover][Pawn] & SquareBit[pawnSquare]) &&
+        !(all & (SquareBit[behind] | SquareBit[origin])))
       p.epSquare = pawnSquare;
   }
 

@@ -90,6 +90,11 @@ int open(Book& book, const char* path) {
   if (!book.file) return -1;
   unbuffer(book.file);
   rewind(book);
+  const long size = std::fseek(book.file, 0, SEEK_END) == 0 ? std::ftell(book.file) : -1;
+  if (!book.following)
+    std::fprintf(stderr, "Warning: book %s has no readable root record: no book moves\n", path);
+  else if (size % BookNodeSize != 0)
+    std::fprintf(stderr, "Warning: book %s is cut short or damaged (%ld bytes, not whole records)\n", path, size);
   return 0;
 }
 
@@ -236,13 +241,15 @@ int insertLine(Book& book, const Move* moves, int result, int maxPlies) {
         return -1;
       }
     }
-    // The count byte and the first slot are adjacent: one write serves both.
+    // The entry is written before the count that takes it in, so that a process
+    // ended between the two writes leaves no counted slot empty. The count byte
+    // and the first slot are adjacent: one write serves both.
     unsigned char bytes[1 + BookEntrySize];
     bytes[0] = node.count;
     encodeEntry(entry, bytes + 1);
     const bool written = added && j == 0 ? writeAt(book.file, pos, bytes, sizeof bytes)
-                                         : (!added || writeAt(book.file, pos, bytes, 1)) &&
-                                               writeAt(book.file, pos + 1 + BookEntrySize * j, bytes + 1, BookEntrySize);
+                                         : writeAt(book.file, pos + 1 + BookEntrySize * j, bytes + 1, BookEntrySize) &&
+                                               (!added || writeAt(book.file, pos, bytes, 1));
     if (!written) {
       printBookError("Can't write in book file\n");
       return -1;

@@ -9,7 +9,6 @@
 
 #include "board/position.h"
 
-
 constexpr int BookSlots = 8;
 constexpr int BookEntrySize = 12;
 constexpr int BookNodeSize = 1 + BookSlots * BookEntrySize;
@@ -50,7 +49,9 @@ class Book {
 
 extern Book openingBook;
 
-// Opens an existing book file for reading and writing and rewinds. 0 or -1; prints nothing.
+// Opens an existing book file for reading and writing and rewinds. 0 or -1.
+// A file that cannot be a book (a size that is no whole number of records, an
+// unreadable root) still opens, with a warning on standard error.
 int open(Book& book, const char* path);
 void close(Book& book);
 void rewind(Book& book);

@@ -1,24 +1,23 @@
 #include "shell/in_out.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 InOut inOut;
 
 namespace {
 
-// Signed decimal prefix as a scan would read it; `ok` false when there is none.
+// Signed decimal prefix as a scan would read it, saturated at the long long
+// range; `ok` false when there is none.
 long long readNumber(const char* text, bool& ok) {
   char* end = nullptr;
   long long v = std::strtoll(text, &end, 10);
   ok = end != text;
   return v;
-}
-
-unsigned clampUnsigned(long long value, unsigned low, unsigned high) {
-  unsigned v = static_cast<unsigned>(value);
-  return v < low ? low : (v > high ? high : v);
 }
 
 void copyPath(char* target, const char* value) {
@@ -27,26 +26,77 @@ void copyPath(char* target, const char* value) {
   target[n] = 0;
 }
 
-void applyKey(const char* key, const char* value) {
-  bool ok = false;
-  long long n = readNumber(value, ok);
+// A configuration line, with the file's name for warnings. Warnings go to
+// standard error: standard output belongs to the protocol.
+struct ConfigLine {
+  const char* fileName;
+  const char* key;
+  const char* value;
+  long long number;
+  bool isNumber;
+};
+
+// The number within [low, high]: one outside takes the nearest limit, and one
+// that is not a number takes `otherwise`; both with a warning.
+long long limited(const ConfigLine& line, long long low, long long high, long long otherwise) {
+  if (!line.isNumber) {
+    std::fprintf(stderr, "%s: %s %s is not a number: %lld is used\n", line.fileName, line.key, line.value, otherwise);
+    return otherwise;
+  }
+  if (line.number >= low && line.number <= high) return line.number;
+  const long long nearest = line.number < low ? low : high;
+  std::fprintf(stderr, "%s: %s %s is outside %lld..%lld: %lld is used\n", line.fileName, line.key, line.value, low,
+               high, nearest);
+  return nearest;
+}
+
+// False, with a warning, when a key that keeps its setting has no number.
+bool hasNumber(const ConfigLine& line) {
+  if (!line.isNumber) std::fprintf(stderr, "%s: %s %s is not a number: ignored\n", line.fileName, line.key, line.value);
+  return line.isNumber;
+}
+
+void applyKey(const ConfigLine& line) {
+  const char* key = line.key;
   if (std::strcmp(key, "PAWN_HASH_SIZE") == 0) {
-    inOut.pawnHashMb = clampUnsigned(ok ? n : 0, 1, 4);
+    inOut.pawnHashMb = static_cast<unsigned>(limited(line, 1, 4, 1));
   } else if (std::strcmp(key, "HASH_SIZE") == 0) {
-    inOut.hashMb = clampUnsigned(ok ? n : 0, 4, 256);
+    inOut.hashMb = static_cast<unsigned>(limited(line, 4, 256, 4));
   } else if (std::strcmp(key, "BOOK_PATH") == 0) {
-    copyPath(inOut.bookPath, value);
+    copyPath(inOut.bookPath, line.value);
   } else if (std::strcmp(key, "EGTB_PATH") == 0) {
-    copyPath(inOut.egtbPath, value);
+    copyPath(inOut.egtbPath, line.value);
   } else if (std::strcmp(key, "EGTB_CACHE_SIZE") == 0) {
     // The cache size in bytes must fit a signed 32-bit value.
-    if (ok && value[0] != '-') inOut.egtbCacheMb = n > 2047 ? 2047u : static_cast<unsigned>(n);
+    if (hasNumber(line)) inOut.egtbCacheMb = static_cast<unsigned>(limited(line, 0, 2047, 0));
   } else if (std::strcmp(key, "DEBUG") == 0) {
   } else if (std::strcmp(key, "BOOKLEARNING") == 0) {
-    inOut.bookLearning = ok && n == 1 ? 1 : 0;
+    const bool on = line.isNumber && line.number == 1;
+    if (!on && !(line.isNumber && line.number == 0))
+      std::fprintf(stderr, "%s: BOOKLEARNING %s is neither 0 nor 1: learning is off\n", line.fileName, line.value);
+    inOut.bookLearning = on ? 1 : 0;
   } else if (std::strcmp(key, "MINOUT") == 0) {
-    if (ok) inOut.minOutputDepth = static_cast<int>(n);
+    if (hasNumber(line)) inOut.minOutputDepth = static_cast<int>(limited(line, INT_MIN, INT_MAX, 0));
   }
+}
+
+// Reads one line of any length, ended by LF, CR LF or CR; only its first
+// PathSize - 1 characters are kept. False at the end of the file; `cut` tells
+// whether characters were dropped.
+bool readLine(std::FILE* file, char (&line)[PathSize], bool& cut) {
+  int c = std::getc(file);
+  if (c == EOF) return false;
+  int n = 0;
+  cut = false;
+  for (; c != EOF && c != '\n' && c != '\r'; c = std::getc(file)) {
+    if (n < PathSize - 1)
+      line[n++] = static_cast<char>(c);
+    else
+      cut = true;
+  }
+  if (c == '\r' && (c = std::getc(file)) != '\n' && c != EOF) std::ungetc(c, file);
+  line[n] = 0;
+  return true;
 }
 
 }  // namespace
@@ -59,11 +109,21 @@ void readConfiguration(const char* fileName) {
   }
   char line[PathSize];
   char key[PathSize], value[PathSize];
-  while (std::fgets(line, sizeof line, f)) {
+  bool cut = false;
+  for (int number = 1; readLine(f, line, cut); ++number) {
     if (std::sscanf(line, "%4095s %4095s", key, value) < 2 || key[0] == '#') continue;
-    applyKey(key, value);
+    if (cut) {
+      std::fprintf(stderr, "%s: line %d is longer than %d characters: ignored\n", fileName, number, PathSize - 1);
+      continue;
+    }
+    bool isNumber = false;
+    const long long n = readNumber(value, isNumber);
+    applyKey({fileName, key, value, n, isNumber});
   }
   std::fclose(f);
+  std::error_code error;
+  if (inOut.bookPath[0] && !std::filesystem::exists(inOut.bookPath, error))
+    std::fprintf(stderr, "%s: BOOK_PATH %s: no such file\n", fileName, inOut.bookPath);
 }
 
 void printResult(int code, const char* text) {

@@ -93,6 +93,12 @@ TEST(Fen, EnPassantAndSide) {
   Position b = fromFen("rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq e6");
   EXPECT_EQ(b.epSquare, 36u);
   expectConsistent(b);
+  // A pawn cannot have passed or left an occupied square: such a target is dropped, or the capture
+  // would land on the piece there.
+  EXPECT_EQ(fromFen("rnbqkbnr/pppp1ppp/8/4pP2/8/8/PPPPP1PP/RNBQKBNR w KQkq e6").epSquare, 36u);
+  EXPECT_EQ(fromFen("rnbqkb1r/pppp1ppp/4n3/4pP2/8/8/PPPPP1PP/RNBQKBNR w KQkq e6").epSquare, 0u);
+  EXPECT_EQ(fromFen("rnb1kbnr/ppppqppp/8/4pP2/8/8/PPPPP1PP/RNBQKBNR w KQkq e6").epSquare, 0u);
+  EXPECT_EQ(fromFen("rnbqkbnr/ppp1pppp/8/8/3pP3/4N3/PPPP1PPP/RNBQKB1R b KQkq e3").epSquare, 0u);
 }
 
 TEST(Fen, EmptyBoard) {

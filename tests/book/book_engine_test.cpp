@@ -120,23 +120,16 @@ TEST(BookEngine, BuildsAndChecksABook) {
   EXPECT_EQ(readBytes(e.dir + "/built.bin"), expected);
 }
 
-TEST(BookEngine, TerminatedDuringABuildLeavesAWholeBook) {
-  EngineProcess e(Ini.c_str(), {{"games.pgn", generateGames(6000, 30, 11).pgn}});
+TEST(BookEngine, TerminatedDuringABuildKeepsTheBookItReplaces) {
+  const std::string inUse = rawNode({{E2E4, -1, 0, 0}});
+  EngineProcess e(Ini.c_str(), {{"games.pgn", generateGames(6000, 30, 11).pgn}, {"book.bin", inUse}});
   startUp(e);
-  e.sendLine("mkbook games.pgn built.bin 20");
+  e.sendLine("mkbook games.pgn book.bin 20");
   EXPECT_EQ(e.readLine(), "Games processed 0 (errors=0)");
   e.signal(SIGTERM);
   EXPECT_EQ(e.wait(), 128 + SIGTERM);
   EXPECT_EQ(e.readAll().find("Games processed 6000"), std::string::npos) << "the build ended before the signal";
-  // Whatever was built by then is a tree of whole records that checks clean.
-  const std::string bytes = readBytes(e.dir + "/built.bin");
-  EXPECT_EQ(bytes.size() % 97, 0u);
-  Book b;
-  ASSERT_EQ(open(b, (e.dir + "/built.bin").c_str()), 0);
-  ::testing::internal::CaptureStdout();
-  checkBook(b);
-  const std::string check = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(check.rfind("\nerrors=0 of lines="), std::string::npos) << check.substr(check.size() > 200 ? check.size() - 200 : 0);
+  EXPECT_EQ(readBytes(e.dir + "/book.bin"), inUse);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #pragma once
 // Book files written byte by byte for the tests, independently of the book code.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -72,6 +76,18 @@ inline std::vector<Move> knightShuffle(int plies) {
   return line;
 }
 
+// For a death test's child: files may not grow past `bytes` (such writes fail instead of ending the
+// process), and standard output goes to standard error, which the test matches.
+inline void limitFileSizeInChild(rlim_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::fflush(stdout);
+  dup2(2, 1);
+}
+
 class TempDir {
  public:
   TempDir() {
@@ -106,4 +122,47 @@ inline std::string readBytes(const std::string& path) {
   while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
   std::fclose(f);
   return bytes;
+}
+
+// A file in memory that takes only its first `writesLeft` writes, as a process
+// ended after them leaves it. Opened unbuffered, each fwrite is one write.
+struct CutShortFile {
+  std::string bytes;
+  long position = 0;
+  int writesLeft = 1 << 30;
+  int writes = 0;
+};
+
+inline std::FILE* openCutShort(CutShortFile& state) {
+  cookie_io_functions_t io{};
+  io.read = [](void* cookie, char* buffer, std::size_t size) -> ssize_t {
+    auto& f = *static_cast<CutShortFile*>(cookie);
+    const long left = static_cast<long>(f.bytes.size()) - f.position;
+    const std::size_t n = left <= 0 ? 0 : std::min(size, static_cast<std::size_t>(left));
+    std::memcpy(buffer, f.bytes.data() + f.position, n);
+    f.position += static_cast<long>(n);
+    return static_cast<ssize_t>(n);
+  };
+  io.write = [](void* cookie, const char* buffer, std::size_t size) -> ssize_t {
+    auto& f = *static_cast<CutShortFile*>(cookie);
+    if (f.writesLeft == 0) return 0;
+    --f.writesLeft;
+    ++f.writes;
+    const std::size_t end = static_cast<std::size_t>(f.position) + size;
+    if (f.bytes.size() < end) f.bytes.resize(end, '\0');
+    std::memcpy(&f.bytes[static_cast<std::size_t>(f.position)], buffer, size);
+    f.position = static_cast<long>(end);
+    return static_cast<ssize_t>(size);
+  };
+  io.seek = [](void* cookie, off64_t* offset, int whence) -> int {
+    auto& f = *static_cast<CutShortFile*>(cookie);
+    const long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f.position : static_cast<long>(f.bytes.size());
+    if (base + *offset < 0) return -1;
+    f.position = static_cast<long>(base + *offset);
+    *offset = f.position;
+    return 0;
+  };
+  std::FILE* file = fopencookie(&state, "r+", io);
+  if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "book/book.h"
+#include "book/book_build.h"
 #include "book_files.h"
 
 namespace {
@@ -85,6 +86,43 @@ TEST_F(Learning, GameStillInTheBookLeavesItAfterLearning) {
   // The node in memory was replaced by the learnt one; it must not be offered for the game's position.
   Move move = NoMove;
   EXPECT_FALSE(pickMove(b, White, move));
+}
+
+TEST_F(Learning, EndedAfterAnyWriteLeavesABookThatChecksClean) {
+  // New moves at the root and at an inner node, after their slot 0 is taken.
+  const std::vector<Move> first = lineCodes({"e2e4", "e7e5", "g1f3"});
+  const std::vector<std::vector<Move>> lines = {lineCodes({"e2e4", "c7c5", "g1f3"}), lineCodes({"d2d4", "d7d5"}),
+                                                lineCodes({"e2e4", "e7e5", "b1c3"})};
+  ASSERT_EQ(insertLine(b, first.data(), 1, 24), 0);
+  close(b);
+  const std::string base = readBytes(path);
+  for (const std::vector<Move>& line : lines) {
+    CutShortFile whole{base};
+    b.file = openCutShort(whole);
+    ASSERT_EQ(insertLine(b, line.data(), 1, 24), 0);
+    close(b);
+    for (int writes = 0; writes <= whole.writes; ++writes) {
+      CutShortFile cut{base};
+      cut.writesLeft = writes;
+      b.file = openCutShort(cut);
+      ::testing::internal::CaptureStdout();
+      insertLine(b, line.data(), 1, 24);
+      ::testing::internal::GetCapturedStdout();
+      close(b);
+      writeBytes(path, cut.bytes);
+      ASSERT_EQ(open(b, path.c_str()), 0);
+      ::testing::internal::CaptureStdout();
+      checkBook(b);
+      const std::string check = ::testing::internal::GetCapturedStdout();
+      const char* lastLine = writes == whole.writes ? "errors=0 of lines=2\n" : nullptr;
+      EXPECT_NE(check.find("errors=0 of lines="), std::string::npos) << writes << " writes:\n" << check;
+      if (lastLine) {
+        EXPECT_NE(check.find(lastLine), std::string::npos) << check;
+      }
+      close(b);
+    }
+    EXPECT_GE(whole.writes, 2);
+  }
 }
 
 void deferOrExit(int) {

@@ -101,6 +101,28 @@ TEST_F(BookFile, MissingShortOrDamagedFilesOfferNothing) {
   }
 }
 
+TEST_F(BookFile, DamagedFilesAreNamedOnStandardError) {
+  struct Case {
+    std::string bytes;
+    std::string warning;
+  };
+  const std::string tree = rawNode({{E2E4, 97, 0, 0}}) + rawNode({{E7E5, -1, 0, 0}});
+  const Case cases[] = {
+      {tree, ""},
+      {rawNode({}), ""},
+      {"", "Warning: book " + path + " has no readable root record: no book moves\n"},
+      {rawNode({{E2E4, -1, 0, 0}}, 9), "Warning: book " + path + " has no readable root record: no book moves\n"},
+      {tree.substr(0, 150), "Warning: book " + path + " is cut short or damaged (150 bytes, not whole records)\n"},
+  };
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(openWith(c.bytes), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warning) << c.bytes.size() << " bytes";
+  }
+}
+
 TEST_F(BookFile, NodeWithoutEntriesOffersNoMove) {
   ASSERT_EQ(openWith(rawNode({})), 0);
   ASSERT_EQ(b.following, 1);
@@ -331,13 +353,7 @@ TEST_F(BookFile, FailedAppendLeavesTheNodeAsItWas) {
   const std::vector<Move> line = lineCodes({"d2d4", "d7d5"});
   EXPECT_EXIT(
       {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = 97;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::fflush(stdout);
-        dup2(2, 1);
+        limitFileSizeInChild(97);
         const int rc = insertLine(b, line.data(), 1, 24);
         std::fflush(stdout);
         std::_Exit(rc == -1 ? 0 : 1);

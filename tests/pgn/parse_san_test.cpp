@@ -23,6 +23,8 @@ constexpr const char* RankKnights = "4k3/8/8/6N1/8/8/8/4K1N1 w - -";
 constexpr const char* ThreeKnights = "4k3/8/8/8/8/1N6/8/1N2KN2 w - -";
 // The e2 knight (slot 3) is pinned by the rook; the d1 knight (slot 4) is free.
 constexpr const char* PinnedFirst = "4k3/4r3/8/8/8/8/4N3/3NK3 w - -";
+// The same with the king in check from h4: neither knight's move to c3 is legal.
+constexpr const char* PinnedAndChecked = "4k3/4r3/8/8/7b/8/4N3/3NK3 w - -";
 constexpr const char* Promotion = "1n2k3/P7/8/8/8/8/8/4K3 w - -";
 constexpr const char* BlackPromotion = "4k3/8/8/8/8/8/p7/1N2K3 b - -";
 constexpr const char* EnPassant = "4k3/8/8/3pP3/8/8/8/4K3 w - d6";
@@ -71,9 +73,12 @@ const SanCase Cases[] = {
     {ThreeKnights, "Nf3d2", -1, ""},
     {ThreeKnights, "Nb1xd2#", 0, "b1d2"},
     {ThreeKnights, "Nb1d2d", -1, ""},
-    // Pseudo-legality only: the pinned knight comes first in slot order.
-    {PinnedFirst, "Nc3", 0, "e2c3"},
+    // The pinned knight comes first in slot order, but the move is the free one's; when neither
+    // may move, the first that can is taken (and the game reader rejects the move).
+    {PinnedFirst, "Nc3", 0, "d1c3"},
     {PinnedFirst, "Ndc3", 0, "d1c3"},
+    {PinnedFirst, "Nec3", 0, "e2c3"},
+    {PinnedAndChecked, "Nc3", 0, "e2c3"},
     // Promotions with and without '=', captures, and a king as a promotion piece.
     {Promotion, "a8=Q", 0, "a7a8q"},
     {Promotion, "a8Q", 0, "a7a8q"},

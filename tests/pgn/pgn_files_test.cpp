@@ -31,6 +31,10 @@ const FileCase Files[] = {
     // Clock comments after every move reject the game once, and the '[' inside its later comments
     // starts no game. With the comments after Black's moves only, the game reads.
     {"clock_comments.pgn", {-5, 1}, {0, 7}},
+    // Six of the shipped master games as they stand: move numbers glued to moves, bare move numbers at line
+    // ends, a Latin-1 byte in a tag, a promotion; the first and fourth leave out a disambiguation that a pin
+    // makes unnecessary (4.Ne2, 5.Ne2); the last ends in "*".
+    {"master_excerpt.pgn", {1, 3, 2, 1, 1, -5}, {49, 114, 96, 67, 109, 0}},
 };
 
 TEST(PgnFiles, EveryGameGetsItsDocumentedCode) {
@@ -44,6 +48,22 @@ TEST(PgnFiles, EveryGameGetsItsDocumentedCode) {
     for (const GameRead& g : games) plies.push_back(g.plies);
     EXPECT_EQ(plies, c.plies);
   }
+}
+
+TEST(PgnFiles, ShippedMasterGamesAreReadAllButTheUnfinished) {
+  const std::string command = "xz -dc '" + std::string(VENDRAKE_SOURCE_DIR) + "/data/master-games.pgn.xz'";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  Move moves[PgnMaxMoves];
+  int counts[static_cast<int>(PgnSkip::Count)] = {};
+  PgnSkip skip = PgnSkip::None;
+  while (readPgnGame(pipe, moves, skip) != PgnEndOfFile) ++counts[static_cast<int>(skip)];
+  EXPECT_EQ(skip, PgnSkip::None);
+  EXPECT_EQ(pclose(pipe), 0) << command;
+  EXPECT_EQ(counts[static_cast<int>(PgnSkip::None)], 28842);
+  EXPECT_EQ(counts[static_cast<int>(PgnSkip::NoResult)], 301);
+  for (int k = static_cast<int>(PgnSkip::UnreadableMove); k < static_cast<int>(PgnSkip::Count); ++k)
+    EXPECT_EQ(counts[k], 0) << k;
 }
 
 TEST(PgnFiles, LineEndsDoNotChangeTheGames) {

@@ -30,19 +30,31 @@ const std::vector<ReaderCase>& readerCases() {
       {"draw cut short by the end", "[E \"\"]\n1. e4 e5 1/2", {3}, "e2e4 e7e5"},
       {"no moves", "[E \"\"]\n1-0\n", {1}, ""},
       {"FEN tag is not set up", "[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 1\"]\n1. e4 e5 1-0", {1}, "e2e4 e7e5"},
-      // Tags met between moves are skipped: a game without a result runs on into the next one.
-      {"game without a result runs into the next", "[E \"\"]\n1. e4 e5\n\n[E \"\"]\n1. Nf3 Nc6 0-1", {2},
-       "e2e4 e7e5 g1f3 b8c6"},
+      // Tags after moves end a game that has no result; the next game is read from them.
+      {"game without a result before the next", "[E \"\"]\n1. e4 e5\n\n[E \"\"]\n1. Nf3 Nc6 0-1", {-5, 2}, nullptr},
+      {"tags without moves run on into the game", "[E \"\"]\n\n[E \"\"]\n1. Nf3 Nc6 0-1", {2}, "g1f3 b8c6"},
       {"star result", std::string(Tags) + "1. e4 e5 *\n", {-5}, nullptr},
       {"star between pairs", std::string(Tags) + "1. e4 e5 2. Nf3 Nc6 *\n", {-5}, nullptr},
       {"pawn capture of nothing", std::string(Tags) + "1. e4 e5 2. exd5 1-0\n", {-5}, nullptr},
       {"promotion to a king", "[E \"\"]\n1. e4 d5 2. exd5 c6 3. dxc6 Nf6 4. cxb7 Nbd7 5. bxa8=K 1-0", {-5}, nullptr},
       {"white leaves its king in check", "[E \"\"]\n1. e4 e5 2. d4 Bb4+ 3. a3 1-0", {-6}, nullptr},
       {"black leaves its king in check", "[E \"\"]\n1. e4 f5 2. Qh5+ a6 1-0", {-6}, nullptr},
-      // Ne2 is the g1 knight's (the c3 knight is pinned), but c3 comes first in slot order.
+      // Ne2 is the g1 knight's (the c3 knight is pinned), although c3 comes first in slot order.
       {"pinned knight first in slot order",
        "[E \"\"]\n1. d4 e6 2. e4 Bb4+ 3. Nc3 Nf6 4. Ne2 1-0\n[E \"\"]\n1. d4 e6 2. e4 Bb4+ 3. Nc3 Nf6 4. Nge2 1-0",
-       {-6, 1}, nullptr},
+       {1, 1}, "d2d4 e7e6 e2e4 f8b4 b1c3 g8f6 g1e2"},
+      {"pinned knight in a master game", "[E \"\"]\n1.d4 Nf6 2.c4 e6 3.Nc3 Bb4 4.e3 b6 5.Ne2 Ne4 1-0", {1},
+       "d2d4 g8f6 c2c4 e7e6 b1c3 f8b4 e2e3 b7b6 g1e2 f6e4"},
+      // A comment whose '}' is missing ends at the next game's tags; a '[' line that is no tag pair stays in it.
+      {"unclosed comment before the next game",
+       "[E \"\"]\n1. e4 e5 {unclosed\n2. Nf3 Nc6 1-0\n\n[Event \"b\"]\n[Site \"s\"]\n1. d4 d5 0-1\n", {-5, 2}, nullptr},
+      {"unclosed comment before a game of one tag", "[E \"\"]\n1. e4 e5 {x\n[E \"\"]\n1. d4 d5 0-1", {-5, 2}, nullptr},
+      {"unclosed comment opened by a token", "[E \"\"]\n1. e4 {x e5\n[E \"\"]\n1. d4 d5 0-1", {-5, 2}, nullptr},
+      {"unclosed comment after a result", "[E \"\"]\n1. e4 e5 1-0 {x\n[E \"\"]\n1. d4 d5 0-1", {1, 2}, "e2e4 e7e5"},
+      {"unclosed comment before the first game", "{x\n[E \"\"]\n1. d4 d5 0-1", {2}, "d2d4 d7d5"},
+      {"unclosed comment at the end of the file", "[E \"\"]\n1. e4 e5 {x\n2. Nf3 1-0", {}, nullptr},
+      {"lines of a comment starting with brackets",
+       "[E \"\"]\n1. e4 e5 {see\n[1] and\n[%clk 0:01]\n[a]\n[Event]} 2. Nf3 Nc6 1-0", {1}, "e2e4 e7e5 g1f3 b8c6"},
       {"promotions in three spellings",
        "[E \"\"]\n1. e4 d5 2. exd5 c6 3. dxc6 Nf6 4. cxb7 Nbd7 5. bxa8=Q 1-0\n"
        "[E \"\"]\n1. e4 d5 2. exd5 c6 3. dxc6 Nf6 4. cxb7 Nbd7 5. bxa8Q 1-0\n"
@@ -119,6 +131,51 @@ TEST(ReadPgnGame, ReturnsTheDocumentedCodeForEveryGame) {
   }
 }
 
+// Knight shuffles: `plies` half-moves that return to the initial position every four.
+std::string shuffleGame(int plies) {
+  static constexpr const char* Shuffle[4] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+  std::string pgn = "[Event \"long\"]\n";
+  for (int i = 0; i < plies; ++i) {
+    if (i % 2 == 0) pgn += std::to_string(i / 2 + 1) + ". ";
+    pgn += Shuffle[i % 4];
+    pgn += i % 10 == 9 ? "\n" : " ";
+  }
+  return pgn + " 1/2-1/2\n";
+}
+
+TEST(ReadPgnGame, RejectedGamesSayWhy) {
+  struct SkipCase {
+    std::string pgn;
+    int code;
+    PgnSkip skip;
+  };
+  const SkipCase cases[] = {
+      {"[E]\n1. e4 e5 1-0", 1, PgnSkip::None},
+      {"[E]\n1. e4 e5 *", -5, PgnSkip::NoResult},
+      {"[E]\n1. e4 *", -5, PgnSkip::NoResult},
+      {"[E]\n1. e4 e5\n[E]\n1. d4 1-0", -5, PgnSkip::NoResult},
+      {"[E]\n1. e4 e5 2. exd5 1-0", -5, PgnSkip::UnreadableMove},
+      {"[E]\n1. e4 {c} e5 1-0", -5, PgnSkip::UnreadableMove},
+      {"[E]\n1. e4 " + std::string(40, 'N') + " 1-0", -5, PgnSkip::UnreadableMove},
+      {"[E]\n1. e4 f5 2. Qh5+ a6 1-0", -6, PgnSkip::IllegalMove},
+      {"[E]\n1. e4 e5 {c\n[E \"\"]\n1. d4 1-0", -5, PgnSkip::UnclosedComment},
+      {shuffleGame(PgnMaxMoves), -5, PgnSkip::TooLong},
+      {"[E]\n1. e4 e5 2. Nf3", -1, PgnSkip::CutOff},
+      {"[E]\n1. e4 e5 1", -5, PgnSkip::CutOff},
+      {"[E]\n1. e4 e5 {c", -1, PgnSkip::CutOff},
+      {"", -1, PgnSkip::None},
+      {"1. e4 e5 {[E] c", -1, PgnSkip::None},
+  };
+  Move moves[PgnMaxMoves];
+  for (const SkipCase& c : cases) {
+    SCOPED_TRACE(c.pgn.substr(0, 60));
+    FilePtr file = fileWith(c.pgn);
+    PgnSkip skip = PgnSkip::Count;
+    EXPECT_EQ(readPgnGame(file.get(), moves, skip), c.code);
+    EXPECT_EQ(skip, c.skip);
+  }
+}
+
 TEST(ReadPgnGame, RejectedGameLeavesTheFileAtTheNextGame) {
   // Whatever made a game unreadable, the next one is read from its own '['.
   const char* bad[] = {"1. e4 e5 *", "1. e4 e5 2. exd5", "1. e4 {x} e5", "1. e4 e5 2. d4 Bb4+ 3. a3", "1. e4 ..."};
@@ -131,18 +188,6 @@ TEST(ReadPgnGame, RejectedGameLeavesTheFileAtTheNextGame) {
     EXPECT_EQ(games[1].code, 2);
     EXPECT_EQ(games[1].moves, "c2c4 c7c5 b1c3 b8c6");
   }
-}
-
-// Knight shuffles: `plies` half-moves that return to the initial position every four.
-std::string shuffleGame(int plies) {
-  static constexpr const char* Shuffle[4] = {"Nf3", "Nf6", "Ng1", "Ng8"};
-  std::string pgn = "[Event \"long\"]\n";
-  for (int i = 0; i < plies; ++i) {
-    if (i % 2 == 0) pgn += std::to_string(i / 2 + 1) + ". ";
-    pgn += Shuffle[i % 4];
-    pgn += i % 10 == 9 ? "\n" : " ";
-  }
-  return pgn + " 1/2-1/2\n";
 }
 
 TEST(ReadPgnGame, GameLengthIsBoundedByTheMoveList) {

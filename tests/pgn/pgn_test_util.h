@@ -94,8 +94,8 @@ inline std::vector<Move> legalMoves(Position& position) {
 }
 
 // SAN texts that name legal move `m` alone, shortest first: a piece move without, by file, by rank and by both
-// parts of its square, each where no other piece of its type has a pseudo-legal move to the same square; a
-// promotion with and without '='.
+// parts of its square, each where no other piece of its type has a legal move to the same square (as players
+// write it: a pinned piece needs no disambiguation); a promotion with and without '='.
 inline std::vector<std::string> sanForms(const Position& p, Move m) {
   if (m == CastleShort) return {"O-O"};
   if (m == CastleLong) return {"O-O-O"};
@@ -116,7 +116,9 @@ inline std::vector<std::string> sanForms(const Position& p, Move m) {
   }
   bool sameFile = false, sameRank = false, any = false;
   for (int s = 0; s < 16; ++s) {
-    if (s == slot || p.slotType[side][s] != type || !isPseudoLegal(p, static_cast<Move>(to << 8 | s))) continue;
+    const Move other = static_cast<Move>(to << 8 | s);
+    Position scratch = p;
+    if (s == slot || p.slotType[side][s] != type || !isPseudoLegal(p, other) || !keepsKingSafe(scratch, other)) continue;
     const int q = static_cast<int>(p.slotSquare[side][s]);
     any = true;
     sameFile |= fileOf(q) == fileOf(from);

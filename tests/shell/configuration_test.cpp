@@ -18,42 +18,78 @@ void resetConfiguration() {
 }
 
 struct ConfigCase {
-  const char* text;
+  std::string text;
   unsigned hashMb, pawnHashMb;
   int bookLearning, minOut;
   unsigned egtbCacheMb;
+  const char* warnings;  // standard error, with "INI" for the file's name
 };
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
 
 TEST(Configuration, KeysValuesAndLimits) {
   const ConfigCase cases[] = {
-      {"HASH_SIZE 1000\nPAWN_HASH_SIZE 0\nMINOUT 2\n", 256, 1, 1, 2, 8},
-      {"HASH_SIZE -1\nPAWN_HASH_SIZE -3\n", 256, 4, 1, 4, 8},
-      {"HASH_SIZE 2\n", 4, 2, 1, 4, 8},
-      {"HASH_SIZE lots\nMINOUT many\nEGTB_CACHE_SIZE x\n", 4, 2, 1, 4, 8},
-      {"HASH_SIZE 64MB extra words\n", 64, 2, 1, 4, 8},
-      {"#HASH_SIZE 64\nhash_size 64\nHASH_SIZE\n", 32, 2, 1, 4, 8},
-      {"BOOKLEARNING 2\n", 32, 2, 0, 4, 8},
-      {"BOOKLEARNING word\n", 32, 2, 0, 4, 8},
-      {"BOOKLEARNING 0\nBOOKLEARNING 1\n", 32, 2, 1, 4, 8},
-      {"EGTB_CACHE_SIZE 64\nDEBUG 1\nUNKNOWN 5\n", 32, 2, 1, 4, 64},
-      {"EGTB_CACHE_SIZE 5000\n", 32, 2, 1, 4, 2047},
+      {"HASH_SIZE 1000\nPAWN_HASH_SIZE 0\nMINOUT 2\n", 256, 1, 1, 2, 8,
+       "INI: HASH_SIZE 1000 is outside 4..256: 256 is used\nINI: PAWN_HASH_SIZE 0 is outside 1..4: 1 is used\n"},
+      // Negative and huge numbers take the nearest limit instead of wrapping.
+      {"HASH_SIZE -1\nPAWN_HASH_SIZE -3\n", 4, 1, 1, 4, 8,
+       "INI: HASH_SIZE -1 is outside 4..256: 4 is used\nINI: PAWN_HASH_SIZE -3 is outside 1..4: 1 is used\n"},
+      {"HASH_SIZE 4294967300\nMINOUT 4294967300\n", 256, 2, 1, 2147483647, 8,
+       "INI: HASH_SIZE 4294967300 is outside 4..256: 256 is used\n"
+       "INI: MINOUT 4294967300 is outside -2147483648..2147483647: 2147483647 is used\n"},
+      {"HASH_SIZE 99999999999999999999999\n", 256, 2, 1, 4, 8,
+       "INI: HASH_SIZE 99999999999999999999999 is outside 4..256: 256 is used\n"},
+      {"HASH_SIZE 2\n", 4, 2, 1, 4, 8, "INI: HASH_SIZE 2 is outside 4..256: 4 is used\n"},
+      {"HASH_SIZE lots\nMINOUT many\nEGTB_CACHE_SIZE x\n", 4, 2, 1, 4, 8,
+       "INI: HASH_SIZE lots is not a number: 4 is used\nINI: MINOUT many is not a number: ignored\n"
+       "INI: EGTB_CACHE_SIZE x is not a number: ignored\n"},
+      {"HASH_SIZE 64MB extra words\nMINOUT -3\n", 64, 2, 1, -3, 8, ""},
+      {"#HASH_SIZE 64\nhash_size 64\nHASH_SIZE\n", 32, 2, 1, 4, 8, ""},
+      // A comment is one line whatever its length; so is any other line, which is too long to be used.
+      {"# " + std::string(5000, 'x') + " HASH_SIZE 256\nPAWN_HASH_SIZE 3\n", 32, 3, 1, 4, 8, ""},
+      {"HASH_SIZE 8 " + std::string(5000, ' ') + "x\nPAWN_HASH_SIZE 3\n", 32, 3, 1, 4, 8,
+       "INI: line 1 is longer than 4095 characters: ignored\n"},
+      {"HASH_SIZE 8\rPAWN_HASH_SIZE 3\r\nMINOUT 5\r\n", 8, 3, 1, 5, 8, ""},
+      {"BOOKLEARNING 2\n", 32, 2, 0, 4, 8, "INI: BOOKLEARNING 2 is neither 0 nor 1: learning is off\n"},
+      {"BOOKLEARNING word\n", 32, 2, 0, 4, 8, "INI: BOOKLEARNING word is neither 0 nor 1: learning is off\n"},
+      {"BOOKLEARNING 0\nBOOKLEARNING 1\n", 32, 2, 1, 4, 8, ""},
+      {"EGTB_CACHE_SIZE 64\nDEBUG 1\nUNKNOWN 5\n", 32, 2, 1, 4, 64, ""},
+      {"EGTB_CACHE_SIZE 5000\n", 32, 2, 1, 4, 2047, "INI: EGTB_CACHE_SIZE 5000 is outside 0..2047: 2047 is used\n"},
+      {"EGTB_CACHE_SIZE -5\n", 32, 2, 1, 4, 0, "INI: EGTB_CACHE_SIZE -5 is outside 0..2047: 0 is used\n"},
   };
   std::string dir = makeScratchDir();
+  const std::string ini = dir + "/vendrake.ini";
   for (const ConfigCase& c : cases) {
+    const std::string trace = c.text.substr(0, 80);
     resetConfiguration();
-    writeFile(dir + "/vendrake.ini", c.text);
-    readConfiguration((dir + "/vendrake.ini").c_str());
-    EXPECT_EQ(inOut.hashMb, c.hashMb) << c.text;
-    EXPECT_EQ(inOut.pawnHashMb, c.pawnHashMb) << c.text;
-    EXPECT_EQ(inOut.bookLearning, c.bookLearning) << c.text;
-    EXPECT_EQ(inOut.minOutputDepth, c.minOut) << c.text;
-    EXPECT_EQ(inOut.egtbCacheMb, c.egtbCacheMb) << c.text;
+    writeFile(ini, c.text);
+    ::testing::internal::CaptureStderr();
+    readConfiguration(ini.c_str());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), replaceAll(c.warnings, "INI", ini)) << trace;
+    EXPECT_EQ(inOut.hashMb, c.hashMb) << trace;
+    EXPECT_EQ(inOut.pawnHashMb, c.pawnHashMb) << trace;
+    EXPECT_EQ(inOut.bookLearning, c.bookLearning) << trace;
+    EXPECT_EQ(inOut.minOutputDepth, c.minOut) << trace;
+    EXPECT_EQ(inOut.egtbCacheMb, c.egtbCacheMb) << trace;
   }
   resetConfiguration();
-  writeFile(dir + "/vendrake.ini", "BOOK_PATH /x/book.bin\nEGTB_PATH tb1;tb2\n");
-  readConfiguration((dir + "/vendrake.ini").c_str());
-  EXPECT_STREQ(inOut.bookPath, "/x/book.bin");
+  writeFile(dir + "/book.bin", "");
+  writeFile(ini, "BOOK_PATH " + dir + "/book.bin\nEGTB_PATH tb1;tb2\n");
+  ::testing::internal::CaptureStderr();
+  readConfiguration(ini.c_str());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(inOut.bookPath, dir + "/book.bin");
   EXPECT_STREQ(inOut.egtbPath, "tb1;tb2");
+  // A book that is not there is worth a word where the operator sees it, not the interface.
+  writeFile(ini, "BOOK_PATH /x/book.bin\n");
+  ::testing::internal::CaptureStderr();
+  readConfiguration(ini.c_str());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), ini + ": BOOK_PATH /x/book.bin: no such file\n");
+  EXPECT_STREQ(inOut.bookPath, "/x/book.bin");
   resetConfiguration();
 }
 
