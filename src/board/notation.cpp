@@ -84,7 +84,7 @@ int textToMove(const Position& position, const char* text, Move& out) {
   if (position.epSquare != 0 && position.slotType[position.side][slot] == Pawn) {
     int behind = position.side == White ? static_cast<int>(position.epSquare) + 8
                                         : static_cast<int>(position.epSquare) - 8;
-    if (to == behind) out = static_cast<Move>(out | EnPassantFlag);
+    if (to == behind) out = moveCode(static_cast<int>(toByte), slot | EnPassantFlag);
   }
   return 0;
 }

@@ -103,7 +103,7 @@ int parsePieceMove(const Position& position, const char* text, int length, unsig
     if (length == 4 && isFileChar(second) && fileOf(from) != second - 'a') continue;
     if (length == 4 && isRankChar(second) && rankOf(from) != second - '1') continue;
     if (length == 5 && squareAt(text + 1) != from) continue;
-    if (offer(choice, static_cast<Move>((to << 8) | slot))) break;
+    if (offer(choice, moveCode(to, static_cast<unsigned>(slot)))) break;
   }
   return answer(choice, move);
 }
@@ -132,7 +132,7 @@ int parsePawnMove(const Position& position, const char* text, int length, Move& 
     // otherwise take over a pawn move on its file.
     if (position.slotType[side][slot] != Pawn) continue;
     if (fileOf(static_cast<int>(position.slotSquare[side][slot])) != file) continue;
-    if (offer(choice, static_cast<Move>((to << 8) | flags | static_cast<unsigned>(slot)))) break;
+    if (offer(choice, moveCode(to, flags | static_cast<unsigned>(slot)))) break;
   }
   return answer(choice, move);
 }

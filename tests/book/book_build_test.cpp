@@ -43,7 +43,7 @@ class BookBuild : public ::testing::Test {
   Book b;
 };
 
-TEST_F(BookBuild, TwoGamesGiveTheDocumentedTree) {
+TEST_F(BookBuild, TwoGamesShareTheirFirstMoveAtTheRoot) {
   const std::string pgn = pgnGame("1. e4 e5 2. Nf3 Nc6", "1-0") + pgnGame("1. e4 c5 2. Nf3 d6", "0-1");
   int rc = 1;
   EXPECT_EQ(build(pgn, 2, &rc), "Games processed 0 (errors=0)\nGames processed 2 (errors=0)\n");

@@ -37,7 +37,7 @@ const FileCase Files[] = {
     {"master_excerpt.pgn", {1, 3, 2, 1, 1, -5}, {49, 114, 96, 67, 109, 0}},
 };
 
-TEST(PgnFiles, EveryGameGetsItsDocumentedCode) {
+TEST(PgnFiles, EachGameReadsWithItsResultCodeAndLength) {
   for (const FileCase& c : Files) {
     SCOPED_TRACE(c.file);
     std::string pgn = dataFile(c.file);

@@ -120,7 +120,7 @@ const std::vector<ReaderCase>& readerCases() {
   return cases;
 }
 
-TEST(ReadPgnGame, ReturnsTheDocumentedCodeForEveryGame) {
+TEST(ReadPgnGame, DamagedAndUnusualTextGiveTheirErrorCodes) {
   for (const ReaderCase& c : readerCases()) {
     SCOPED_TRACE(c.name);
     std::vector<GameRead> games = readAllGames(c.pgn);
