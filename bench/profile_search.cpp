@@ -1,11 +1,15 @@
-// Search speed over the 65 profile positions at a fixed depth, in nodes per
-// second, and the same measure for a peer engine driven through its own
-// protocol (xboard or UCI) over the same positions.
+// Time and nodes to a fixed depth over the 65 profile positions, for a
+// Vendrake binary (with extra vendrake.ini lines) or a peer engine, each driven
+// through its own protocol (xboard or UCI), one warm process per engine.
 //
-//   profile_search [depth]              Vendrake, tables cleared per position
-//   profile_search --peer NAME [depth]  a peer, NAME as in --peers
+//   profile_search [--depth N] --vendrake BINARY [--config LINES] [--name NAME]
+//   profile_search [--depth N] --peer NAME
 //   profile_search --peers              the known peers and their default depths
 //
+// A position's time runs from the command that starts the search to the move it
+// ends with: start-up, handshake and the set-up of each position are not in it.
+// Its nodes are the largest count the engine printed while it searched (engines
+// that print a line only when the best move changes show fewer than they searched).
 // Each run ends with "RESULT <name> <nodes> <ms> <nps> <positions> <processor ms>".
 
 #include <fcntl.h>
@@ -22,21 +26,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "eval/pawn_table.h"
 #include "board/test_positions.h"
-#include "search/iterate.h"
-#include "search/trans_table.h"
-#include "shell/game.h"
-#include "shell/in_out.h"
 
 namespace {
 
-// Depth that takes about a minute on one core of the reference machine.
-constexpr int DefaultDepth = 9;
+constexpr int DefaultDepth = 8;
 // A peer that says nothing for this long on one position is given up.
 constexpr int PeerTimeoutMs = 120000;
 
@@ -51,47 +49,11 @@ long long cpuMs(const rusage& u) {
 }
 
 // Processor time well above the elapsed time would mean more than one thread searched.
-void printResult(const char* name, unsigned long long nodes, long long ms, int positions, long long cpu) {
+void printResult(const std::string& name, unsigned long long nodes, long long ms, int positions, long long cpu) {
   const long long nps = ms > 0 ? static_cast<long long>(nodes * 1000.0 / ms) : 0;
-  std::printf("%s: %d positions, %llu nodes, %.2f s, %lld nodes/s, processor time %.2f s\n", name, positions, nodes,
-              ms / 1000.0, nps, cpu / 1000.0);
-  std::printf("RESULT %s %llu %lld %lld %d %lld\n", name, nodes, ms, nps, positions, cpu);
-}
-
-int searchOurs(int depth) {
-  auto tt = std::make_unique<TransTable>(inOut.hashMb);
-  auto pt = std::make_unique<PawnTable>(inOut.pawnHashMb);
-  transTable = tt.get();
-  pawnTable = pt.get();
-  SearchLimits limits;
-  limits.post = false;
-  limits.analysis = true;  // no two-thirds rule: the depth alone ends the search
-  limits.depthLimit = depth + 1;
-  auto game = std::make_unique<Game>();
-  rusage before{}, after{};
-  getrusage(RUSAGE_SELF, &before);
-  unsigned long long total = 0;
-  long long totalMs = 0;
-  for (int k = 0; k < ProfilePositionCount; ++k) {
-    newGame(*game, ProfilePositions[k]);
-    SearchTree& t = game->searcher;
-    prepareSearch(t, game->position, &game->keyHistory, 0, game->fiftyCount, 0, limits);
-    const Clock::time_point start = Clock::now();
-    iterate(t);
-    const long long ms = msSince(start);
-    const unsigned long long nodes = t.nodes + static_cast<unsigned long long>(t.qnodes);
-    std::printf("position %2d: %10llu nodes %7lld ms\n", k, nodes, ms);
-    std::fflush(stdout);
-    total += nodes;
-    totalMs += ms;
-  }
-  getrusage(RUSAGE_SELF, &after);
-  transTable = nullptr;
-  pawnTable = nullptr;
-  char name[32];
-  std::snprintf(name, sizeof name, "vendrake-d%d", depth);
-  printResult(name, total, totalMs, ProfilePositionCount, cpuMs(after) - cpuMs(before));
-  return 0;
+  std::printf("%s: %d positions, %llu nodes, %.2f s, %lld nodes/s, processor time %.2f s\n", name.c_str(), positions,
+              nodes, ms / 1000.0, nps, cpu / 1000.0);
+  std::printf("RESULT %s %llu %lld %lld %d %lld\n", name.c_str(), nodes, ms, nps, positions, cpu);
 }
 
 // ---- peers -----------------------------------------------------------------
@@ -103,21 +65,30 @@ struct Peer {
   bool setboard;         // otherwise the position is entered in edit mode
   const char* prelude;   // sent once after the protocol handshake
   const char* depthCommand;
-  int depth;
+  const char* ini;       // Vendrake's vendrake.ini, written to its working directory
+  // Sent after the set-up of a position, answered once it is done, so that clearing
+  // tables is not timed (UCI engines answer isready).
+  const char* sync;
+  const char* syncReply;
 };
 
 // Books off and pondering off where the engine has them; one thread; 32 MB of
 // hash where the protocol sets it.
 constexpr Peer Peers[] = {
     // fairymax needs a clock set, or it may think it has no time at all.
-    {"fairymax", {"/usr/games/fairymax"}, false, false, "", "level 1 1000 0\ntime 6000000\notim 6000000\nsd %d", 8},
-    {"phalanx", {"/usr/games/phalanx", "-l-", "-b-", "-p-"}, false, true, "", "depth %d", 11},
-    {"sjeng", {"/usr/games/sjeng"}, false, true, "easy\n", "sd %d", 9},
-    {"hoichess", {"/usr/games/hoichess"}, false, true, "book close\neasy\n", "sd %d", 8},
-    {"gnuchess", {"/usr/games/gnuchess", "--uci"}, true, true, "", "go depth %d", 10},
-    {"toga2", {"/usr/games/toga2"}, true, true, "", "go depth %d", 12},
-    {"glaurung", {"/usr/games/glaurung"}, true, true, "", "go depth %d", 12},
+    {"fairymax", {"/usr/games/fairymax"}, false, false, "", "level 1 1000 0\ntime 6000000\notim 6000000\nsd %d",
+     nullptr, "ping 1\n", "pong 1"},
+    {"phalanx", {"/usr/games/phalanx", "-l-", "-b-", "-p-"}, false, true, "", "depth %d", nullptr, "ping 1\n", "pong 1"},
+    {"sjeng", {"/usr/games/sjeng"}, false, true, "easy\n", "sd %d", nullptr, "ping 1\n", "pong 1"},
+    {"hoichess", {"/usr/games/hoichess"}, false, true, "book close\neasy\ncores 1\n", "sd %d", nullptr, "ping 1\n",
+     "pong 1"},
+    {"gnuchess", {"/usr/games/gnuchess", "--uci"}, true, true, "", "go depth %d", nullptr, "", ""},
+    {"toga2", {"/usr/games/toga2"}, true, true, "", "go depth %d", nullptr, "", ""},
+    {"glaurung", {"/usr/games/glaurung"}, true, true, "", "go depth %d", nullptr, "", ""},
 };
+
+// The clock is set so large that only the depth ends the search.
+constexpr const char* VendrakeDepthCommand = "level 0 10000 0\ntime 99999999\nsd %d";
 
 const Peer* findPeer(const char* name) {
   for (const Peer& p : Peers)
@@ -309,6 +280,7 @@ int searchPeer(const Peer& peer, int depth) {
   char dirTemplate[] = "/tmp/profile_search.XXXXXX";
   if (!mkdtemp(dirTemplate)) return 1;
   const std::string dir = dirTemplate;
+  if (peer.ini) std::ofstream(dir + "/vendrake.ini") << peer.ini;
   Engine e;
   int rc = 0;
   unsigned long long total = 0;
@@ -326,7 +298,9 @@ int searchPeer(const Peer& peer, int depth) {
       e.send("ucinewgame\nposition fen " + fen + "\nisready\n");
       if (!e.waitFor("readyok", 10000)) rc = 1;
     } else {
-      e.send("new\nforce\n" + (peer.setboard ? "setboard " + fen + "\n" : editCommands(fen)) + limit + "\npost\n");
+      e.send("new\nforce\n" + (peer.setboard ? "setboard " + fen + "\n" : editCommands(fen)) + limit + "\npost\n" +
+             peer.sync);
+      if (!e.waitFor(peer.syncReply, 10000)) rc = 1;
     }
     const Clock::time_point start = Clock::now();
     e.send(peer.uci ? std::string(limit) + "\n" : std::string("go\n"));
@@ -349,8 +323,6 @@ int searchPeer(const Peer& peer, int depth) {
     }
     std::printf("position %2d: %10llu nodes %7lld ms\n", k, nodes, ms);
     std::fflush(stdout);
-    // A move without a search (a book move, a forced reply) tells nothing of speed.
-    if (nodes == 0) continue;
     total += nodes;
     totalMs += ms;
     ++searched;
@@ -359,33 +331,68 @@ int searchPeer(const Peer& peer, int depth) {
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
   if (rc != 0) return rc;
-  char name[48];
-  std::snprintf(name, sizeof name, "%s-d%d", peer.name, depth);
-  printResult(name, total, totalMs, searched, cpuMs(e.usage));
+  printResult(std::string(peer.name) + "-d" + std::to_string(depth), total, totalMs, searched, cpuMs(e.usage));
   return 0;
+}
+
+void usage() {
+  std::printf(
+      "Use: profile_search [--depth N] --vendrake BINARY [--config LINES] [--name NAME]\n"
+      "     profile_search [--depth N] --peer NAME\n"
+      "     profile_search --peers\n");
+}
+
+// vendrake.ini: 32 MB of hash as the peers get, then the given lines (';' separates lines).
+std::string iniText(const std::string& config) {
+  std::string text = "HASH_SIZE 32\n";
+  for (char c : config) text += c == ';' ? '\n' : c;
+  return text + "\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
-  if (argc >= 2 && std::strcmp(argv[1], "--peers") == 0) {
-    for (const Peer& p : Peers) std::printf("%s %d %s\n", p.name, p.depth, p.argv[0]);
-    return 0;
-  }
-  if (argc >= 3 && std::strcmp(argv[1], "--peer") == 0) {
-    const Peer* peer = findPeer(argv[2]);
-    if (!peer) {
-      std::printf("unknown peer %s\n", argv[2]);
+  int depth = DefaultDepth;
+  const char* peerName = nullptr;
+  const char* vendrake = nullptr;
+  const char* name = "vendrake";
+  std::string config;
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--peers") == 0) {
+      for (const Peer& p : Peers) std::printf("%s %s\n", p.name, p.argv[0]);
+      return 0;
+    } else if (std::strcmp(argv[i], "--depth") == 0 && hasValue) {
+      depth = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--peer") == 0 && hasValue) {
+      peerName = argv[++i];
+    } else if (std::strcmp(argv[i], "--vendrake") == 0 && hasValue) {
+      vendrake = argv[++i];
+    } else if (std::strcmp(argv[i], "--config") == 0 && hasValue) {
+      config = argv[++i];
+    } else if (std::strcmp(argv[i], "--name") == 0 && hasValue) {
+      name = argv[++i];
+    } else {
+      usage();
       return 1;
     }
-    const int depth = argc >= 4 ? std::atoi(argv[3]) : peer->depth;
-    return searchPeer(*peer, depth > 0 ? depth : peer->depth);
   }
-  if (argc >= 2 && argv[1][0] == '-') {
-    std::printf("Use: profile_search [depth] | --peer NAME [depth] | --peers\n");
+  if (depth < 1 || depth > 60 || (peerName == nullptr) == (vendrake == nullptr)) {
+    usage();
     return 1;
   }
-  const int depth = argc >= 2 ? std::atoi(argv[1]) : DefaultDepth;
-  return searchOurs(depth > 0 && depth < MaxPly ? depth : DefaultDepth);
+  if (peerName) {
+    const Peer* peer = findPeer(peerName);
+    if (!peer) {
+      std::printf("unknown peer %s\n", peerName);
+      return 1;
+    }
+    return searchPeer(*peer, depth);
+  }
+  const std::string ini = iniText(config);
+  // The engine runs in a directory of its own, where a relative path would not lead.
+  const std::string binary = std::filesystem::absolute(vendrake).string();
+  const Peer ours = {name, {binary.c_str()}, false, true, "", VendrakeDepthCommand, ini.c_str(), "eval\n", "eval="};
+  return searchPeer(ours, depth);
 }
