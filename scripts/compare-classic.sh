@@ -51,6 +51,9 @@ else
   ref_engine=$cache/build/vendrake
   ref_tbgen=$cache/build/tools/tbgen/vendrake-tbgen
   ref_label="$REV (${hash:0:12})"
+  # Two comparisons of one commit at once build it once.
+  exec 9>"$cache.lock"
+  flock 9
   if [ ! -f "$cache/.built" ]; then
     echo "building $ref_label in $cache"
     rm -rf "$cache" && mkdir -p "$cache/src"
@@ -59,6 +62,7 @@ else
       { tail -20 "$cache/build.log" >&2; fail "$REV does not build (log: $cache/build.log)"; }
     touch "$cache/.built"
   fi
+  flock -u 9
 fi
 build_targets "$root" "$root/$BUILD_DIR" "/tmp/compare-classic-build.$$.log" ||
   { tail -20 "/tmp/compare-classic-build.$$.log" >&2; fail "the current tree does not build in $BUILD_DIR"; }
@@ -73,14 +77,20 @@ work=$(mktemp -d /tmp/compare-classic.XXXXXX)
 if [ "${KEEP:-0}" = 1 ]; then echo "work directory: $work"; else trap 'rm -rf "$work"' EXIT; fi
 
 # --- inputs ------------------------------------------------------------------
-fens() { sed -n "/$1\\[/,/^};/s/^ *\"\\(.*\\)\",\$/\\1/p" "$root/src/pgn/test_positions.h"; }
+# The inputs come from the reference's tree where there is one, so that files
+# moved by the change under test do not change what is compared.
+inputs=$root
+[ -n "${cache:-}" ] && inputs=$cache/src
+lists=$(grep -rlE 'ProfilePositions\[[^]]*\] *= *\{' "$inputs/src" | head -1)
+[ -n "$lists" ] || fail "no profile positions in $inputs/src"
+fens() { sed -n "/$1\\[/,/^};/s/^ *\"\\(.*\\)\",\$/\\1/p" "$lists"; }
 fens ProfilePositions >"$work/profile.fen"
 fens TestEvalPositions >"$work/testeval.fen"
 [ "$(wc -l <"$work/profile.fen")" -ge 60 ] || fail "could not read the profile positions"
 grep -v -e '^#' -e '^$' "$root/scripts/compare-positions.fen" >"$work/extra.fen"
 xz -dc /work/shared/data/master-games.pgn.xz 2>/dev/null |
   awk -v n="$GAMES" '/^\[Event /{g++} g > n {exit} {print}' >"$work/master.pgn" || true
-cat "$root"/tests/pgn/data/*.pgn "$work/master.pgn" >"$work/games.pgn"
+cat "$inputs"/tests/pgn/data/*.pgn "$work/master.pgn" >"$work/games.pgn"
 
 # Each job is a directory holding `in` (standard input) or `args` (generator
 # arguments); the same job is made for both sides, ref/ and new/.
@@ -140,15 +150,15 @@ selfplay selfplay-rook 8 40 "8/5p2/4p1p1/R2k2P1/7K/7P/p7/r7 b - - 5 70"
   printf '%s\n' e7e5 b8c6 g8f6 f8c5 d7d6 e8g8
   printf 'quit\n'; } | job play-moves
 
-for f in "$root"/tests/pgn/data/*.pgn; do
+for f in "$inputs"/tests/pgn/data/*.pgn; do
   b=$(basename "$f" .pgn)
   printf 'mkbook %s book.bin 20\nchkbook\nquit\n' "$f" | job "book-$b"
 done
 { printf 'mkbook %s book.bin 20\nchkbook\nforce\nbook\n' "$work/games.pgn"
   for m in e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6; do printf '%s\nbook\n' "$m"; done
   printf 'quit\n'; } | job book-games
-printf 'annotate %s report.txt 1000 7 1 40\nquit\n' "$root/tests/pgn/data/miniatures.pgn" | job annotate-mini
-printf 'annotate %s report.txt 1000 6 3 12\nquit\n' "$root/tests/pgn/data/commented.pgn" | job annotate-commented
+printf 'annotate %s report.txt 1000 7 1 40\nquit\n' "$inputs/tests/pgn/data/miniatures.pgn" | job annotate-mini
+printf 'annotate %s report.txt 1000 6 3 12\nquit\n' "$inputs/tests/pgn/data/commented.pgn" | job annotate-commented
 
 for side in ref new; do
   mkdir -p "$work/$side/tbgen-plain" "$work/$side/tbgen-z"
@@ -202,7 +212,7 @@ mask() {
   sed -E -e 's/^( +[0-9]+ +-?[0-9]+) +[0-9]+( +[0-9]+ )/\1 T\2/' -e 's/time=[0-9.]+ sec/time=T sec/' "$1"
 }
 mask_tbgen() {  # classes finish in any order; times vary
-  sed -E -e 's/[0-9]+(\.[0-9]+)? (s|M\/s)( |$)/T \2\3/g' -e 's/ +about T s left//' "$1" | sort
+  sed -E -e 's/[0-9]+(\.[0-9]+)? (s|M\/s)( |$)/T \2\3/g' -e 's/ +about T s left//' "$1" | tr -s ' ' | sort
 }
 first_lines() { diff -a "$2" "$3" | head -"$1" || true; }
 status=0

@@ -189,6 +189,7 @@ for j in $(seq 1 "$JOBS"); do
       -debug -nameOfDebugFile "$d/debug.log" >"$d/xboard.out" 2>&1 ) &
   pids+=($!)
   echo "${pids[-1]}" >"$d/pid"
+  sleep 0.5  # xvfb-run -a picks a free display; starting all at once could pick one twice
 done
 
 # --- results ----------------------------------------------------------------
