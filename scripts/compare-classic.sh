@@ -19,6 +19,8 @@
 #   DEPTH=8        depth of the position searches
 #   GAMES=3000     master games (besides tests/pgn/data) in the book check
 #   TB_CLASSES="3 kqkr kbnk krkn"  what the generator builds
+#   SKIP="book annotate"   leave out checks whose runs start so (search static
+#                  perft testeval profile selfplay play book annotate tbgen probe)
 #   REF_ENGINE, REF_TBGEN   binaries to compare against instead of building REV
 #   KEEP=1         keep the work directory (its path is printed)
 set -euo pipefail
@@ -218,8 +220,11 @@ first_lines() { diff -a "$2" "$3" | head -"$1" || true; }
 status=0
 # check LABEL PATTERN [FILE...]: compares masked output and the named files of every job matching PATTERN.
 check() {
-  local label=$1 pattern=$2 count=0 bad=0 first="" name f
+  local label=$1 pattern=$2 count=0 bad=0 first="" name f skip
   shift 2
+  for skip in ${SKIP:-}; do
+    [[ $pattern == "$skip"* ]] && { printf '%-44s skipped (SKIP)\n' "$label"; return; }
+  done
   for name in $(grep -E "^($pattern)\$" "$jobs_list.1" "$jobs_list.2" -h); do
     count=$((count + 1))
     local r=$work/ref/$name n=$work/new/$name why=""

@@ -2,12 +2,12 @@
 # A headless xboard match of Vendrake against a peer engine or another Vendrake,
 # from balanced openings, each opening played twice with colours reversed.
 #
-#   scripts/match.sh PEER [GAMES]
+#   scripts/match.sh PEER [GAMES [MINUTES [JOBS]]]
 #
 # PEER: fairymax, phalanx, sjeng, hoichess (xboard); glaurung, toga2, stockfish,
 # gnuchess (UCI through polyglot); self (BASE_ENGINE with BASE_CONFIG); or a
 # command line of an xboard engine (uci:COMMAND for a UCI one).
-# GAMES (default 64) is rounded up to an even number.
+# GAMES (default 64) is rounded up to an even number; MINUTES sets TC=40/MINUTES.
 #
 #   TC=40/1            xboard time control: MOVES/MINUTES (40/0:20 is 40 moves in
 #                      20 s) or BASE+INCREMENT (0:05+0.1 or 5s+0.1s)
@@ -33,10 +33,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-PEER=${1:?usage: scripts/match.sh PEER [GAMES]}
+PEER=${1:?usage: scripts/match.sh PEER [GAMES [MINUTES [JOBS]]]}
 GAMES=${2:-64}
 TC=${TC:-40/1}
-JOBS=${JOBS:-4}
+[ -n "${3:-}" ] && TC=40/$3  # the older form: 40 moves in MINUTES
+JOBS=${4:-${JOBS:-4}}
 HASH=${HASH:-32}
 ENGINE=$(realpath -m "${ENGINE:-build/vendrake}")
 CONFIG=${CONFIG:-}
