@@ -3,41 +3,39 @@
 #include <cstring>
 #include <new>
 
-#include "egtb/registry.h"
+#include "egtb/tablebases.h"
 
 static_assert(sizeof(TbCacheEntry) == TbCacheHeaderSize, "slot headers are laid out back to back");
 static_assert(TbCacheDataSize == TbDecodeBlockSize + TbOutputSlack);
 
-TbCache tbCache;
-
 namespace {
 
-TbCacheEntry* entryAt(unsigned slot) {
-  return std::launder(reinterpret_cast<TbCacheEntry*>(tbCache.memory + std::size_t{slot} * TbCacheHeaderSize));
+TbCacheEntry* entryAt(const TbCache& cache, unsigned slot) {
+  return std::launder(reinterpret_cast<TbCacheEntry*>(cache.memory + std::size_t{slot} * TbCacheHeaderSize));
 }
 
-TbCacheEntry*& bucketHead(int classNumber, int side, unsigned block) {
-  return egtbRegistry[classNumber].buckets[side][block % TbBucketCount];
+TbCacheEntry*& bucketHead(Tablebases& tb, int classNumber, int side, unsigned block) {
+  return tb.registry[classNumber].buckets[side][block % TbBucketCount];
 }
 
-void unlinkRecency(TbCacheEntry* e) {
+void unlinkRecency(TbCache& cache, TbCacheEntry* e) {
   if (e->lruNewer)
     e->lruNewer->lruOlder = e->lruOlder;
   else
-    tbCache.newest = e->lruOlder;
+    cache.newest = e->lruOlder;
   if (e->lruOlder)
     e->lruOlder->lruNewer = e->lruNewer;
   else
-    tbCache.oldest = e->lruNewer;
+    cache.oldest = e->lruNewer;
   e->lruOlder = e->lruNewer = nullptr;
 }
 
-void pushRecency(TbCacheEntry* e) {
+void pushRecency(TbCache& cache, TbCacheEntry* e) {
   e->lruNewer = nullptr;
-  e->lruOlder = tbCache.newest;
-  if (tbCache.newest) tbCache.newest->lruNewer = e;
-  tbCache.newest = e;
-  if (!tbCache.oldest) tbCache.oldest = e;
+  e->lruOlder = cache.newest;
+  if (cache.newest) cache.newest->lruNewer = e;
+  cache.newest = e;
+  if (!cache.oldest) cache.oldest = e;
 }
 
 void unlinkBucket(TbCacheEntry* e, TbCacheEntry*& head) {
@@ -56,13 +54,13 @@ void pushBucket(TbCacheEntry* e, TbCacheEntry*& head) {
   head = e;
 }
 
-std::FILE* openTable(EgtbRegistration& reg, int side) {
+std::FILE* openTable(Tablebases& tb, EgtbRegistration& reg, int side) {
   if (reg.file[side]) return reg.file[side];
   if (!reg.path[side]) return nullptr;
   std::FILE* f = std::fopen(reg.path[side].get(), "rb");
   if (!f) {
     // Most likely too many open files.
-    tbCloseFiles();
+    tbCloseFiles(tb);
     f = std::fopen(reg.path[side].get(), "rb");
   }
   reg.file[side] = f;
@@ -71,11 +69,11 @@ std::FILE* openTable(EgtbRegistration& reg, int side) {
 
 // Reads a block into the entry's data area. Bytes past the table's end read
 // as "unknown", never as what an earlier block left there.
-bool fillEntry(TbCacheEntry* e, int classNumber, int side, unsigned block) {
-  EgtbRegistration& reg = egtbRegistry[classNumber];
-  std::FILE* f = openTable(reg, side);
+bool fillEntry(Tablebases& tb, TbCacheEntry* e, int classNumber, int side, unsigned block) {
+  EgtbRegistration& reg = tb.registry[classNumber];
+  std::FILE* f = openTable(tb, reg, side);
   if (!f) return false;
-  ++tbCache.blockReads;
+  ++tb.cache.blockReads;
   std::size_t got;
   if (reg.compressed[side]) {
     // Positions past the last block are not stored, as past the end of a plain file.
@@ -83,7 +81,7 @@ bool fillEntry(TbCacheEntry* e, int classNumber, int side, unsigned block) {
     if (block >= static_cast<unsigned>(context.blockCount)) {
       got = 0;
     } else {
-      if (!egtbDecoder || tbDecodeBlock(*egtbDecoder, context, f, block, e->data) != 0) return false;
+      if (!tb.decoder || tbDecodeBlock(*tb.decoder, context, f, block, e->data) != 0) return false;
       got = static_cast<std::size_t>(tbBlockLength(context, block));
     }
   } else {
@@ -101,37 +99,39 @@ bool fillEntry(TbCacheEntry* e, int classNumber, int side, unsigned block) {
 
 }  // namespace
 
-bool tbCacheInit(std::uint8_t* memory, unsigned bytes) {
-  tbCloseFiles();
-  tbCache.slots = 0;
-  tbCache.newest = tbCache.oldest = tbCache.freeList = nullptr;
-  tbCache.blockReads = 0;
+bool tbCacheInit(Tablebases& tb, std::uint8_t* memory, unsigned bytes) {
+  TbCache& cache = tb.cache;
+  tbCloseFiles(tb);
+  cache.slots = 0;
+  cache.newest = cache.oldest = cache.freeList = nullptr;
+  cache.blockReads = 0;
   if (!memory || bytes < TbCacheHeaderSize) return false;
-  tbCache.memory = memory;
-  tbCache.slots = bytes / TbCacheSlotSize;
-  tbCacheReset();
+  cache.memory = memory;
+  cache.slots = bytes / TbCacheSlotSize;
+  tbCacheReset(tb);
   return true;
 }
 
-void tbCacheReset() {
-  if (tbCache.slots == 0) return;
-  tbCloseFiles();
-  std::uint8_t* data = tbCache.memory + std::size_t{tbCache.slots} * TbCacheHeaderSize;
-  for (unsigned i = 0; i < tbCache.slots; ++i) {
-    TbCacheEntry* next = i + 1 < tbCache.slots ? entryAt(i + 1) : nullptr;
-    new (tbCache.memory + std::size_t{i} * TbCacheHeaderSize)
+void tbCacheReset(Tablebases& tb) {
+  TbCache& cache = tb.cache;
+  if (cache.slots == 0) return;
+  tbCloseFiles(tb);
+  std::uint8_t* data = cache.memory + std::size_t{cache.slots} * TbCacheHeaderSize;
+  for (unsigned i = 0; i < cache.slots; ++i) {
+    TbCacheEntry* next = i + 1 < cache.slots ? entryAt(cache, i + 1) : nullptr;
+    new (cache.memory + std::size_t{i} * TbCacheHeaderSize)
         TbCacheEntry{0, 0, -1, next, nullptr, nullptr, nullptr, data + std::size_t{i} * TbCacheDataSize};
   }
-  tbCache.freeList = entryAt(0);
-  for (auto& reg : egtbRegistry)
+  cache.freeList = entryAt(cache, 0);
+  for (auto& reg : tb.registry)
     for (auto& buckets : reg.buckets)
       if (buckets)
         for (int b = 0; b < TbBucketCount; ++b) buckets[b] = nullptr;
-  tbCache.newest = tbCache.oldest = nullptr;
+  cache.newest = cache.oldest = nullptr;
 }
 
-void tbCloseFiles() {
-  for (auto& reg : egtbRegistry)
+void tbCloseFiles(Tablebases& tb) {
+  for (auto& reg : tb.registry)
     for (auto& file : reg.file)
       if (file) {
         std::fclose(file);
@@ -139,16 +139,17 @@ void tbCloseFiles() {
       }
 }
 
-int tbReadByte(int classNumber, int side, unsigned block, unsigned offset) {
+int tbReadByte(Tablebases& tb, int classNumber, int side, unsigned block, unsigned offset) {
+  TbCache& cache = tb.cache;
   if (classNumber < 1 || classNumber > EgtbClassCount || side < 0 || side > 1 || offset >= TbCacheBlockSize)
     return TbNoValue;
-  if (tbCache.slots == 0 || !egtbRegistry[classNumber].buckets[side]) return TbNoValue;
-  TbCacheEntry*& head = bucketHead(classNumber, side, block);
+  if (cache.slots == 0 || !tb.registry[classNumber].buckets[side]) return TbNoValue;
+  TbCacheEntry*& head = bucketHead(tb, classNumber, side, block);
   for (TbCacheEntry* e = head; e; e = e->bucketNext) {
     if (e->block != static_cast<int>(block)) continue;
-    if (e != tbCache.newest) {
-      unlinkRecency(e);
-      pushRecency(e);
+    if (e != cache.newest) {
+      unlinkRecency(cache, e);
+      pushRecency(cache, e);
     }
     if (e != head) {
       unlinkBucket(e, head);
@@ -157,25 +158,25 @@ int tbReadByte(int classNumber, int side, unsigned block, unsigned offset) {
     return static_cast<std::int8_t>(e->data[offset]);
   }
 
-  TbCacheEntry* e = tbCache.freeList;
+  TbCacheEntry* e = cache.freeList;
   if (e) {
-    tbCache.freeList = e->lruOlder;
+    cache.freeList = e->lruOlder;
     e->lruOlder = nullptr;
   } else {
-    e = tbCache.oldest;
-    unlinkRecency(e);
-    unlinkBucket(e, bucketHead(e->classNumber, e->side, static_cast<unsigned>(e->block)));
+    e = cache.oldest;
+    unlinkRecency(cache, e);
+    unlinkBucket(e, bucketHead(tb, e->classNumber, e->side, static_cast<unsigned>(e->block)));
   }
   e->classNumber = classNumber;
   e->side = side;
   e->block = static_cast<int>(block);
-  if (!fillEntry(e, classNumber, side, block)) {
-    egtbRegistry[classNumber].path[side].reset();
-    e->lruOlder = tbCache.freeList;
-    tbCache.freeList = e;
+  if (!fillEntry(tb, e, classNumber, side, block)) {
+    tb.registry[classNumber].path[side].reset();
+    e->lruOlder = cache.freeList;
+    cache.freeList = e;
     return TbNoValue;
   }
-  pushRecency(e);
+  pushRecency(cache, e);
   pushBucket(e, head);
   return static_cast<std::int8_t>(e->data[offset]);
 }

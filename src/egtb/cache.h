@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct Tablebases;
+
 // One slot's header. All headers come first in the cache memory, then the
 // data areas in the same order.
 struct TbCacheEntry {
@@ -32,16 +34,14 @@ struct TbCache {
   unsigned long blockReads = 0;  // misses that went to a file since tbCacheInit
 };
 
-extern TbCache tbCache;
-
 // Lays the slots over `memory`; false when `bytes` is below one header.
-bool tbCacheInit(std::uint8_t* memory, unsigned bytes);
+bool tbCacheInit(Tablebases& tb, std::uint8_t* memory, unsigned bytes);
 
 // Frees every slot and empties every bucket chain.
-void tbCacheReset();
+void tbCacheReset(Tablebases& tb);
 
 // Closes every open table file.
-void tbCloseFiles();
+void tbCloseFiles(Tablebases& tb);
 
 // The signed byte at `offset` (0..8191) of a block of a table, or TbNoValue.
-int tbReadByte(int classNumber, int side, unsigned block, unsigned offset);
+int tbReadByte(Tablebases& tb, int classNumber, int side, unsigned block, unsigned offset);

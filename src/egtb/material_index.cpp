@@ -1,7 +1,5 @@
 #include "egtb/material_index.h"
 
-EgtbMaterialIndex egtbMaterialIndex;
-
 // Leaves below a node with `levels` counts still to choose and budget r:
 // C(levels + r, r).
 static constexpr int leavesBelow(int levels, int budget) {
@@ -61,15 +59,7 @@ bool tbSetClassIndex(EgtbMaterialIndex& index, const EgtbClass& row) {
   return true;
 }
 
-bool tbSetClassIndex(const EgtbClass& row) { return tbSetClassIndex(egtbMaterialIndex, row); }
-
 int tbLookupClass(const EgtbMaterialIndex& index, const int counts[10]) {
   int at = leafOf(counts);
   return at < 0 ? 0 : index.leaf[at];
-}
-
-int tbLookupClass(const int counts[10]) { return tbLookupClass(egtbMaterialIndex, counts); }
-
-void tbClearMaterialIndex(EgtbMaterialIndex& index) {
-  for (int& value : index.leaf) value = 0;
 }

@@ -11,23 +11,13 @@
 
 constexpr int EgtbMaterialLeaves = 1001;  // ten counts with a sum of at most 4
 
-class EgtbMaterialIndex {
- public:
-  virtual ~EgtbMaterialIndex() = default;
+struct EgtbMaterialIndex {
   int leaf[EgtbMaterialLeaves] = {};
 };
-
-// The engine's one material index, filled as tables are registered.
-extern EgtbMaterialIndex egtbMaterialIndex;
 
 // Enters a class (+number, and -number with the sides exchanged unless it is
 // symmetric); false when its counts do not fit the tree.
 bool tbSetClassIndex(EgtbMaterialIndex& index, const EgtbClass& row);
-bool tbSetClassIndex(const EgtbClass& row);
 
 // Signed class number of ten counts, 0 when none or a count exceeds the tree.
 int tbLookupClass(const EgtbMaterialIndex& index, const int counts[10]);
-int tbLookupClass(const int counts[10]);
-
-// Clears every leaf.
-void tbClearMaterialIndex(EgtbMaterialIndex& index);

@@ -4,11 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "egtb/cache.h"
-#include "egtb/material_index.h"
-
-EgtbRegistration egtbRegistry[EgtbClassCount + 1];
-std::unique_ptr<TbDecoder> egtbDecoder;
+#include "egtb/tablebases.h"
 
 namespace {
 
@@ -19,14 +15,14 @@ namespace {
   fail();
 }
 
-void releaseRegistrations() {
-  for (auto& reg : egtbRegistry)
+void releaseRegistrations(Tablebases& tb) {
+  for (auto& reg : tb.registry)
     for (int side = 0; side < 2; ++side) {
       reg.buckets[side].reset();
       reg.path[side].reset();
       reg.compressed[side].reset();
     }
-  egtbDecoder.reset();
+  tb.decoder.reset();
 }
 
 std::uint64_t positionsOfCompressed(const TbCompressedFile& context, bool wide) {
@@ -64,15 +60,15 @@ bool tbTableFileName(char (&buffer)[TbNameBufferSize], const char* directory, in
   return true;
 }
 
-bool tbIsRegistered(int classNumber, int side) {
+bool tbIsRegistered(const Tablebases& tb, int classNumber, int side) {
   if (classNumber < 1 || classNumber > EgtbClassCount || side < 0 || side > 1) return false;
-  return egtbRegistry[classNumber].path[tbTableSide(classNumber, side)] != nullptr;
+  return tb.registry[classNumber].path[tbTableSide(classNumber, side)] != nullptr;
 }
 
-bool tbRegisterFile(const char* directory, int classNumber, int side) {
+bool tbRegisterFile(Tablebases& tb, const char* directory, int classNumber, int side) {
   if (!directory || classNumber < 1 || classNumber > EgtbClassCount || side < 0 || side > 1) return false;
   side = tbTableSide(classNumber, side);
-  EgtbRegistration& reg = egtbRegistry[classNumber];
+  EgtbRegistration& reg = tb.registry[classNumber];
   if (reg.path[side]) return true;
   const std::size_t length = std::strlen(directory);
   if (length > TbMaxDirectoryLength) return false;
@@ -122,7 +118,7 @@ bool tbRegisterFile(const char* directory, int classNumber, int side) {
   std::fclose(f);
   reg.size[side] = static_cast<std::uint32_t>(size);
 
-  if (!tbSetClassIndex(row)) {
+  if (!tbSetClassIndex(tb.materials, row)) {
     std::printf("*** Unable to register %s\n", name);
     fail();
   }
@@ -136,13 +132,13 @@ bool tbRegisterFile(const char* directory, int classNumber, int side) {
   return true;
 }
 
-int tbInit(const char* directories) {
+int tbInit(Tablebases& tb, const char* directories) {
   // The numbering tables are built at compile time, and the material index
-  // starts empty with the program.
-  tbCloseFiles();
-  releaseRegistrations();
+  // starts empty with the object.
+  tbCloseFiles(tb);
+  releaseRegistrations(tb);
   // Cached blocks of the released tables must not be found again.
-  tbCacheReset();
+  tbCacheReset(tb);
 
   int highest = 0;
   const char* text = directories;
@@ -156,8 +152,8 @@ int tbInit(const char* directories) {
       std::memcpy(element, text, length);
       element[length] = '\0';
       for (int c = 1; c <= EgtbClassCount; ++c) {
-        bool found = tbRegisterFile(element, c, 0);
-        if (!(EgtbClasses[c].flags & EgtbSymmetric)) found = tbRegisterFile(element, c, 1) || found;
+        bool found = tbRegisterFile(tb, element, c, 0);
+        if (!(EgtbClasses[c].flags & EgtbSymmetric)) found = tbRegisterFile(tb, element, c, 1) || found;
         if (found && c > highest) highest = c;
       }
     }
@@ -165,9 +161,9 @@ int tbInit(const char* directories) {
   }
 
   bool anyCompressed = false;
-  for (const auto& reg : egtbRegistry) anyCompressed |= reg.compressed[0] || reg.compressed[1];
+  for (const auto& reg : tb.registry) anyCompressed |= reg.compressed[0] || reg.compressed[1];
   if (anyCompressed) {
-    if (int rc = tbCreateDecoder(egtbDecoder)) {
+    if (int rc = tbCreateDecoder(tb.decoder)) {
       std::printf("*** Cannot allocate decode block: error code %d\n", rc);
       fail();
     }

@@ -10,6 +10,7 @@
 #include "egtb/compressed.h"
 
 struct TbCacheEntry;
+struct Tablebases;
 constexpr int TbBucketCount = 32;
 
 // The registration fields of one class row, [0] White to move, [1] Black.
@@ -21,10 +22,6 @@ struct EgtbRegistration {
   std::uint32_t size[2] = {};                   // positions, measured at registration
 };
 
-extern EgtbRegistration egtbRegistry[EgtbClassCount + 1];
-// The one decoding area, present when a compressed file is registered.
-extern std::unique_ptr<TbDecoder> egtbDecoder;
-
 // Name buffers hold a directory of at most this many characters.
 constexpr int TbNameBufferSize = 256;
 constexpr int TbMaxDirectoryLength = 240;
@@ -33,14 +30,14 @@ constexpr int TbDirectoryBufferSize = 1024;
 // Registers every table in the "," / ";" separated directory list (an empty
 // element is the current directory); the men of the largest class found,
 // 0 when none. Ends the program on a bad file.
-int tbInit(const char* directories);
+int tbInit(Tablebases& tb, const char* directories);
 
 // Registers one table from `directory`: true when registered (now or
 // before), false when no file is there. Ends the program on a bad file.
-bool tbRegisterFile(const char* directory, int classNumber, int side);
+bool tbRegisterFile(Tablebases& tb, const char* directory, int classNumber, int side);
 
 // Whether the table of a class and side is registered (side 0 for a symmetric class).
-bool tbIsRegistered(int classNumber, int side);
+bool tbIsRegistered(const Tablebases& tb, int classNumber, int side);
 
 // The table side that holds a class's side to move: 0 for a symmetric class.
 inline int tbTableSide(int classNumber, int side) {

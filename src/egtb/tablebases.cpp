@@ -6,11 +6,8 @@
 #include <new>
 #include <utility>
 
-#include "egtb/cache.h"
 #include "egtb/class_table.h"
 #include "egtb/index.h"
-#include "egtb/material_index.h"
-#include "egtb/registry.h"
 
 Tablebases* tablebases = nullptr;
 
@@ -42,22 +39,22 @@ int tbScoreOfValue(int value) {
   return 0;
 }
 
-int tbReadValue(int classNumber, int side, std::uint32_t index) {
+int tbReadValue(Tablebases& tb, int classNumber, int side, std::uint32_t index) {
   if (classNumber < 1 || classNumber > EgtbClassCount || side < 0 || side > 1) return TbNoValue;
   side = tbTableSide(classNumber, side);
-  if (tbCache.slots == 0 || !egtbRegistry[classNumber].buckets[side]) return TbNoValue;
+  if (tb.cache.slots == 0 || !tb.registry[classNumber].buckets[side]) return TbNoValue;
   if (EgtbClasses[classNumber].flags & EgtbWideValues) {
     const unsigned block = index / 4096, offset = 2 * (index % 4096);
-    int low = tbReadByte(classNumber, side, block, offset);
+    int low = tbReadByte(tb, classNumber, side, block, offset);
     if (low == TbNoValue) return TbNoValue;
-    int high = tbReadByte(classNumber, side, block, offset + 1);
+    int high = tbReadByte(tb, classNumber, side, block, offset + 1);
     if (high == TbNoValue) return TbNoValue;
     return high * 256 + (low & 255);
   }
   if (classNumber == KppkpClass && side == 1)
     for (std::uint32_t special : KppkpLongLosses)
       if (index == special) return -32639;
-  int byte = tbReadByte(classNumber, side, index / 8192, index % 8192);
+  int byte = tbReadByte(tb, classNumber, side, index / 8192, index % 8192);
   return byte == TbNoValue ? TbNoValue : tbWidenByte(byte);
 }
 
@@ -69,15 +66,14 @@ Tablebases::Tablebases(const char* directories, unsigned cacheMegabytes) {
     std::fprintf(stderr, "Out of memory error: %s\n", std::strerror(ENOMEM));
     return;
   }
-  maxMen = tbInit(directories);
+  maxMen = tbInit(*this, directories);
   std::printf("Egtbs initializated(%d)\n", maxMen);
-  tbCacheInit(cacheMemory, cacheMegabytes * 1048576u);
+  tbCacheInit(*this, cacheMemory, cacheMegabytes * 1048576u);
   std::printf("Egtb cache size %luM\n", static_cast<unsigned long>(cacheMegabytes));
 }
 
 Tablebases::~Tablebases() {
-  // The cache must not outlive its memory.
-  tbCacheInit(nullptr, 0);
+  tbCloseFiles(*this);
   delete[] cacheMemory;
 }
 
@@ -99,7 +95,7 @@ bool Tablebases::probe(const Position& position, int& score) {
       if (count == 3) return false;
       lists[colour].squares[kind * 3 + count++] = static_cast<int>(position.slotSquare[colour][slot]);
     }
-  int classNumber = tbLookupClass(counts);
+  int classNumber = tbLookupClass(materials, counts);
   if (classNumber == 0) return false;
   lists[White].squares[EgtbKingSlot] = static_cast<int>(position.slotSquare[White][0]);
   lists[Black].squares[EgtbKingSlot] = static_cast<int>(position.slotSquare[Black][0]);
@@ -114,14 +110,14 @@ bool Tablebases::probe(const Position& position, int& score) {
     tableSide = 1 - toMove;
     flip = 1;
   }
-  if (!tbIsRegistered(classNumber, tableSide)) return false;
+  if (!tbIsRegistered(*this, classNumber, tableSide)) return false;
 
   // epSquare holds the double-stepped pawn; the index wants the square it passed.
   int ep = EgtbNoEnPassant;
   if (position.epSquare != 0) ep = static_cast<int>(position.epSquare) + (toMove == 0 ? 8 : -8);
   const std::uint32_t index = EgtbClasses[classNumber].indexFn[tableSide](*first, *second, ep, flip);
   if (index == EgtbNoIndex) return false;
-  const int value = tbReadValue(classNumber, tableSide, index);
+  const int value = tbReadValue(*this, classNumber, tableSide, index);
   if (value == TbNoValue) return false;
   score = tbScoreOfValue(value);
   return true;

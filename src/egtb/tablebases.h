@@ -2,13 +2,21 @@
 // The engine's handle on the endgame tablebase files.
 
 #include <cstdint>
+#include <memory>
 
 #include "board/position.h"
+#include "egtb/cache.h"
+#include "egtb/material_index.h"
+#include "egtb/registry.h"
 
-class Tablebases {
- public:
+// Holds all tablebase state: the registered files, the material index, the
+// decoding area and the block cache.
+struct Tablebases {
+  // Nothing registered and no cache; tbInit and tbCacheInit fill it in.
+  Tablebases() = default;
+  // Registers the tables of `directories` and lays the cache over a block of `cacheMegabytes`.
   Tablebases(const char* directories, unsigned cacheMegabytes);
-  virtual ~Tablebases();
+  ~Tablebases();
   Tablebases(const Tablebases&) = delete;
   Tablebases& operator=(const Tablebases&) = delete;
 
@@ -17,6 +25,10 @@ class Tablebases {
 
   int maxMen = 0;
   unsigned char* cacheMemory = nullptr;
+  EgtbRegistration registry[EgtbClassCount + 1];
+  EgtbMaterialIndex materials;
+  std::unique_ptr<TbDecoder> decoder;  // present when a compressed file is registered
+  TbCache cache;
 };
 
 // Null when no tablebase directory is configured.
@@ -25,7 +37,7 @@ extern Tablebases* tablebases;
 // The stored value of one position of a table on the 16-bit scale (0 draw,
 // 32767 - n mate in n, n - 32766 mated in n), or 32767 when unknown.
 // `side` is the table side, 0 White to move, 1 Black to move.
-int tbReadValue(int classNumber, int side, std::uint32_t index);
+int tbReadValue(Tablebases& tb, int classNumber, int side, std::uint32_t index);
 
 // A stored byte on the 16-bit scale.
 int tbWidenByte(int byte);

@@ -51,26 +51,23 @@ class TbCacheTest : public ::testing::Test {
     ASSERT_TRUE(writeFile(dir.file("krbknn.nbb"), wide2));
     ASSERT_TRUE(writeFile(dir.file("kqk.nbw"), kqkWhite));
     ASSERT_TRUE(tbWriteCompressedFile(dir.file("kqk.nbb.emd").c_str(), kqkBlack.data(), kqkBlack.size()));
-    ASSERT_EQ(tbInit(dir.path.c_str()), 6);
-  }
-  void TearDown() override {
-    tbCacheInit(nullptr, 0);
-    clearRegistry();
+    ASSERT_EQ(tbInit(tb, dir.path.c_str()), 6);
   }
   void useSlots(unsigned slots) {
     memory.assign(std::size_t{slots} * TbCacheSlotSize, 0);
-    ASSERT_TRUE(tbCacheInit(memory.data(), static_cast<unsigned>(memory.size())));
-    ASSERT_EQ(tbCache.slots, slots);
+    ASSERT_TRUE(tbCacheInit(tb, memory.data(), static_cast<unsigned>(memory.size())));
+    ASSERT_EQ(tb.cache.slots, slots);
   }
   // Reads one byte and checks it against the file contents; the file reads it took.
   unsigned long readChecked(int classNumber, int side, unsigned block, unsigned offset, const Bytes& table) {
-    unsigned long before = tbCache.blockReads;
-    EXPECT_EQ(tbReadByte(classNumber, side, block, offset), expectedByte(table, block, offset))
+    unsigned long before = tb.cache.blockReads;
+    EXPECT_EQ(tbReadByte(tb, classNumber, side, block, offset), expectedByte(table, block, offset))
         << "class " << classNumber << " block " << block << " offset " << offset;
-    return tbCache.blockReads - before;
+    return tb.cache.blockReads - before;
   }
 
   TempDir dir;
+  Tablebases tb;
   std::vector<std::uint8_t> memory;
 };
 
@@ -82,28 +79,28 @@ TEST_F(TbCacheTest, SlotsAndLayout) {
   } cases[] = {{0, false, 0}, {55, false, 0}, {56, true, 0}, {8283, true, 0}, {8284, true, 1}, {1048576, true, 126}};
   for (const auto& c : cases) {
     memory.assign(std::max(c.bytes, 1u), 0);
-    EXPECT_EQ(tbCacheInit(memory.data(), c.bytes), c.ok) << c.bytes;
-    EXPECT_EQ(tbCache.slots, c.slots) << c.bytes;
+    EXPECT_EQ(tbCacheInit(tb, memory.data(), c.bytes), c.ok) << c.bytes;
+    EXPECT_EQ(tb.cache.slots, c.slots) << c.bytes;
   }
   // 1 MB: all headers first, then the data areas in slot order, free list in slot order.
   auto* first = reinterpret_cast<TbCacheEntry*>(memory.data());
-  TbCacheEntry* e = tbCache.freeList;
+  TbCacheEntry* e = tb.cache.freeList;
   for (unsigned i = 0; i < 126; ++i, e = e->lruOlder) {
     ASSERT_EQ(e, first + i);
     EXPECT_EQ(e->data, memory.data() + 126 * 56 + i * 8228);
   }
   EXPECT_EQ(e, nullptr);
-  EXPECT_EQ(tbCache.newest, nullptr);
-  EXPECT_EQ(tbCache.oldest, nullptr);
+  EXPECT_EQ(tb.cache.newest, nullptr);
+  EXPECT_EQ(tb.cache.oldest, nullptr);
 }
 
 TEST_F(TbCacheTest, NoSlotMeansNoValue) {
   memory.assign(8283, 0);
-  ASSERT_TRUE(tbCacheInit(memory.data(), 8283));
-  EXPECT_EQ(tbReadByte(Kqk, 0, 0, 0), TbNoValue);
-  EXPECT_EQ(tbReadValue(Kqk, 0, 0), TbNoValue);
-  EXPECT_TRUE(tbIsRegistered(Kqk, 0));
-  EXPECT_EQ(tbCache.blockReads, 0u);
+  ASSERT_TRUE(tbCacheInit(tb, memory.data(), 8283));
+  EXPECT_EQ(tbReadByte(tb, Kqk, 0, 0, 0), TbNoValue);
+  EXPECT_EQ(tbReadValue(tb, Kqk, 0, 0), TbNoValue);
+  EXPECT_TRUE(tbIsRegistered(tb, Kqk, 0));
+  EXPECT_EQ(tb.cache.blockReads, 0u);
 }
 
 TEST_F(TbCacheTest, OneSlotEvictsThePreviousBlock) {
@@ -130,17 +127,17 @@ TEST_F(TbCacheTest, LeastRecentlyUsedOverAllTables) {
   EXPECT_EQ(readChecked(Krbknn, 1, 0, 1, wide2), 1u);
   // A hit touches no file and makes its block the newest.
   EXPECT_EQ(readChecked(Krnknn, 0, 0, 2, wide), 0u);
-  EXPECT_EQ(tbCache.newest->classNumber, Krnknn);
-  EXPECT_EQ(tbCache.oldest->classNumber, Krbknn);
+  EXPECT_EQ(tb.cache.newest->classNumber, Krnknn);
+  EXPECT_EQ(tb.cache.oldest->classNumber, Krbknn);
   // So the other table's block goes first.
   EXPECT_EQ(readChecked(Kqk, 0, 1, 1, kqkWhite), 1u);
   EXPECT_EQ(readChecked(Krnknn, 0, 0, 3, wide), 0u);
   EXPECT_EQ(readChecked(Krbknn, 1, 0, 3, wide2), 1u);
   // Every slot is on the recency list, newest first.
   int seen = 0;
-  for (TbCacheEntry* e = tbCache.newest; e; e = e->lruOlder) ++seen;
+  for (TbCacheEntry* e = tb.cache.newest; e; e = e->lruOlder) ++seen;
   EXPECT_EQ(seen, 2);
-  EXPECT_EQ(tbCache.freeList, nullptr);
+  EXPECT_EQ(tb.cache.freeList, nullptr);
 }
 
 TEST_F(TbCacheTest, ShortLastBlockAndBytesPastTheEnd) {
@@ -148,14 +145,14 @@ TEST_F(TbCacheTest, ShortLastBlockAndBytesPastTheEnd) {
   // kqk.nbw has 25629 bytes: block 3 holds 1053 of them.
   EXPECT_EQ(readChecked(Kqk, 0, 0, 0, kqkWhite), 1u);
   EXPECT_EQ(readChecked(Kqk, 0, 3, 1052, kqkWhite), 1u);
-  EXPECT_EQ(tbReadByte(Kqk, 0, 3, 1053), 127);
-  EXPECT_EQ(tbReadByte(Kqk, 0, 9, 0), 127);
-  EXPECT_TRUE(tbIsRegistered(Kqk, 0));
+  EXPECT_EQ(tbReadByte(tb, Kqk, 0, 3, 1053), 127);
+  EXPECT_EQ(tbReadByte(tb, Kqk, 0, 9, 0), 127);
+  EXPECT_TRUE(tbIsRegistered(tb, Kqk, 0));
   // Past the end of a two-byte table the pair reads as unknown.
-  EXPECT_EQ(tbReadValue(Krnknn, 0, 40 * 4096 + 49), static_cast<std::int8_t>(wide[40 * 8192 + 99]) * 256 + wide[40 * 8192 + 98]);
-  EXPECT_EQ(tbReadValue(Krnknn, 0, 40 * 4096 + 50), TbNoValue);
-  EXPECT_EQ(tbReadByte(Kqk, 0, 0, 8192), TbNoValue);
-  EXPECT_EQ(tbReadByte(Kqk, 2, 0, 0), TbNoValue);
+  EXPECT_EQ(tbReadValue(tb, Krnknn, 0, 40 * 4096 + 49), static_cast<std::int8_t>(wide[40 * 8192 + 99]) * 256 + wide[40 * 8192 + 98]);
+  EXPECT_EQ(tbReadValue(tb, Krnknn, 0, 40 * 4096 + 50), TbNoValue);
+  EXPECT_EQ(tbReadByte(tb, Kqk, 0, 0, 8192), TbNoValue);
+  EXPECT_EQ(tbReadByte(tb, Kqk, 2, 0, 0), TbNoValue);
 }
 
 TEST_F(TbCacheTest, CompressedBlocksDecodeIntoSlots) {
@@ -163,11 +160,11 @@ TEST_F(TbCacheTest, CompressedBlocksDecodeIntoSlots) {
   for (std::uint32_t i = 0; i < kqkBlack.size(); i += 97) readChecked(Kqk, 1, i / 8192, i % 8192, kqkBlack);
   // The last block holds 28644 - 3 * 8192 = 4068 bytes.
   readChecked(Kqk, 1, 3, 4067, kqkBlack);
-  EXPECT_EQ(tbReadByte(Kqk, 1, 3, 4068), 127);
+  EXPECT_EQ(tbReadByte(tb, Kqk, 1, 3, 4068), 127);
   // Past the last block nothing is stored, and the table stays.
-  EXPECT_EQ(tbReadByte(Kqk, 1, 4, 0), 127);
-  EXPECT_EQ(tbReadByte(Kqk, 1, 1000, 8191), 127);
-  EXPECT_TRUE(tbIsRegistered(Kqk, 1));
+  EXPECT_EQ(tbReadByte(tb, Kqk, 1, 4, 0), 127);
+  EXPECT_EQ(tbReadByte(tb, Kqk, 1, 1000, 8191), 127);
+  EXPECT_TRUE(tbIsRegistered(tb, Kqk, 1));
   readChecked(Kqk, 1, 2, 17, kqkBlack);
 }
 
@@ -178,15 +175,15 @@ TEST_F(TbCacheTest, UnreadableTablesAreDropped) {
   // Cut the compressed file inside block 3, and remove the plain one.
   std::filesystem::resize_file(dir.file("kqk.nbb.emd"), std::filesystem::file_size(dir.file("kqk.nbb.emd")) - 5);
   std::filesystem::remove(dir.file("kqk.nbw"));
-  tbCloseFiles();
+  tbCloseFiles(tb);
   // Cached blocks stay valid.
   EXPECT_EQ(readChecked(Kqk, 0, 0, 1, kqkWhite), 0u);
-  EXPECT_EQ(tbReadByte(Kqk, 0, 1, 0), TbNoValue);
-  EXPECT_FALSE(tbIsRegistered(Kqk, 0));
+  EXPECT_EQ(tbReadByte(tb, Kqk, 0, 1, 0), TbNoValue);
+  EXPECT_FALSE(tbIsRegistered(tb, Kqk, 0));
   EXPECT_EQ(readChecked(Kqk, 1, 1, 0, kqkBlack), 1u);
-  EXPECT_EQ(tbReadByte(Kqk, 1, 3, 0), TbNoValue);
-  EXPECT_FALSE(tbIsRegistered(Kqk, 1));
-  EXPECT_NE(tbCache.freeList, nullptr);
+  EXPECT_EQ(tbReadByte(tb, Kqk, 1, 3, 0), TbNoValue);
+  EXPECT_FALSE(tbIsRegistered(tb, Kqk, 1));
+  EXPECT_NE(tb.cache.freeList, nullptr);
   // The failed slots went back to the free list and serve other tables.
   EXPECT_EQ(readChecked(Krnknn, 0, 7, 7, wide), 1u);
   EXPECT_EQ(readChecked(Krbknn, 1, 4, 7, wide2), 1u);
@@ -194,20 +191,20 @@ TEST_F(TbCacheTest, UnreadableTablesAreDropped) {
 
 TEST_F(TbCacheTest, FilesOpenLazilyAndReopenWhenOutOfHandles) {
   useSlots(8);
-  EXPECT_EQ(egtbRegistry[Kqk].file[0], nullptr);
+  EXPECT_EQ(tb.registry[Kqk].file[0], nullptr);
   readChecked(Kqk, 0, 0, 0, kqkWhite);
-  EXPECT_NE(egtbRegistry[Kqk].file[0], nullptr);
+  EXPECT_NE(tb.registry[Kqk].file[0], nullptr);
   ChildRun run = runInChild([&] {
-    tbCloseFiles();
+    tbCloseFiles(tb);
     // Room for exactly one more open file.
     int spare = open("/dev/null", O_RDONLY);
     close(spare);
     rlimit limit{static_cast<rlim_t>(spare + 1), static_cast<rlim_t>(spare + 1)};
     setrlimit(RLIMIT_NOFILE, &limit);
-    int a = tbReadByte(Krnknn, 0, 1, 1);
-    int b = tbReadByte(Krbknn, 1, 1, 1);
+    int a = tbReadByte(tb, Krnknn, 0, 1, 1);
+    int b = tbReadByte(tb, Krbknn, 1, 1, 1);
     std::printf("%d %d %d %d\n", a == expectedByte(wide, 1, 1), b == expectedByte(wide2, 1, 1),
-                egtbRegistry[Krnknn].file[0] == nullptr, tbIsRegistered(Krbknn, 1));
+                tb.registry[Krnknn].file[0] == nullptr, tbIsRegistered(tb, Krbknn, 1));
   });
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "1 1 1 1\n");
@@ -228,20 +225,19 @@ TEST(TbCacheDamage, FlippedBlockBitsNeverReadOutsideTheSlot) {
   int dropped = 0;
   for (int trial = 0; trial < 30; ++trial) {
     TempDir d;
+    Tablebases tb;
     Bytes damaged = file;
     damaged[h + rng() % (damaged.size() - h)] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
     ASSERT_TRUE(writeFile(d.file("kqk.nbb.emd"), damaged));
-    ASSERT_EQ(tbInit(d.path.c_str()), 3);
-    ASSERT_TRUE(tbCacheInit(memory.data(), static_cast<unsigned>(memory.size())));
+    ASSERT_EQ(tbInit(tb, d.path.c_str()), 3);
+    ASSERT_TRUE(tbCacheInit(tb, memory.data(), static_cast<unsigned>(memory.size())));
     for (std::uint32_t i = 0; i < data.size(); i += 61) {
-      int v = tbReadByte(5, 1, i / 8192, i % 8192);
+      int v = tbReadByte(tb, 5, 1, i / 8192, i % 8192);
       ASSERT_TRUE(v == TbNoValue || (v >= -128 && v <= 127)) << v;
     }
-    dropped += !tbIsRegistered(5, 1);
+    dropped += !tbIsRegistered(tb, 5, 1);
   }
   EXPECT_GT(dropped, 0);
-  tbCacheInit(nullptr, 0);
-  clearRegistry();
 }
 
 }  // namespace

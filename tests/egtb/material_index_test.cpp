@@ -47,8 +47,6 @@ TEST(EgtbMaterialIndex, OnlyEnteredClassesAreFound) {
   EgtbClass big = EgtbClasses[1];
   std::snprintf(big.name, sizeof big.name, "kqqqkqq");
   EXPECT_FALSE(tbSetClassIndex(index, big));
-  tbClearMaterialIndex(index);
-  EXPECT_EQ(tbLookupClass(index, (const int[10]){0, 0, 0, 0, 1, 0, 0, 0, 1, 0}), 0);
 }
 
 TEST(EgtbClassTable, RowsMatchTheirNames) {

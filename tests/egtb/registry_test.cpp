@@ -11,8 +11,8 @@ namespace {
 
 constexpr int Kqk = 5, Krk = 4, Kqkr = 19, Krkr = 15, Krnknn = 151;
 
-std::string registeredPath(int classNumber, int side) {
-  const auto& path = egtbRegistry[classNumber].path[side];
+std::string registeredPath(const Tablebases& tb, int classNumber, int side) {
+  const auto& path = tb.registry[classNumber].path[side];
   return path ? path.get() : "";
 }
 
@@ -20,8 +20,8 @@ Bytes plainTable(std::size_t size) { return Bytes(size, 0); }
 
 class TbRegistryTest : public ::testing::Test {
  protected:
-  void TearDown() override { clearRegistry(); }
   TempDir dir;
+  Tablebases tb;
 };
 
 TEST_F(TbRegistryTest, FileNamesInTheirOrder) {
@@ -58,11 +58,11 @@ TEST_F(TbRegistryTest, FirstNameFoundWins) {
     TempDir d;
     for (auto [name, bytes] : c.files) ASSERT_TRUE(writeFile(d.file(name), *bytes));
     SCOPED_TRACE(c.registered ? c.registered : "none");
-    EXPECT_EQ(tbInit(d.path.c_str()), c.registered ? 3 : 0);
-    EXPECT_EQ(registeredPath(Kqk, 0), c.registered ? d.file(c.registered) : "");
-    EXPECT_EQ(tbIsRegistered(Kqk, 0), c.registered != nullptr);
-    EXPECT_FALSE(tbIsRegistered(Kqk, 1));
-    EXPECT_EQ(egtbRegistry[Kqk].compressed[0] != nullptr, c.registered && std::strstr(c.registered, ".emd"));
+    EXPECT_EQ(tbInit(tb, d.path.c_str()), c.registered ? 3 : 0);
+    EXPECT_EQ(registeredPath(tb, Kqk, 0), c.registered ? d.file(c.registered) : "");
+    EXPECT_EQ(tbIsRegistered(tb, Kqk, 0), c.registered != nullptr);
+    EXPECT_FALSE(tbIsRegistered(tb, Kqk, 1));
+    EXPECT_EQ(tb.registry[Kqk].compressed[0] != nullptr, c.registered && std::strstr(c.registered, ".emd"));
   }
 }
 
@@ -82,10 +82,10 @@ TEST_F(TbRegistryTest, DirectoryListsSearchInOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
-    EXPECT_EQ(tbInit(c.list.c_str()), 3);
-    EXPECT_EQ(registeredPath(Kqk, 0), c.kqkFrom->file("kqk.nbw"));
-    EXPECT_EQ(registeredPath(Krk, 1), d2.file("krk.nbb"));
-    EXPECT_FALSE(tbIsRegistered(Krk, 0));
+    EXPECT_EQ(tbInit(tb, c.list.c_str()), 3);
+    EXPECT_EQ(registeredPath(tb, Kqk, 0), c.kqkFrom->file("kqk.nbw"));
+    EXPECT_EQ(registeredPath(tb, Krk, 1), d2.file("krk.nbb"));
+    EXPECT_FALSE(tbIsRegistered(tb, Krk, 0));
   }
 }
 
@@ -93,34 +93,34 @@ TEST_F(TbRegistryTest, EmptyElementIsTheCurrentDirectory) {
   ASSERT_TRUE(writeFile(dir.file("kqk.nbb"), plainTable(28644)));
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir.path);
-  const int men = tbInit(",");
+  const int men = tbInit(tb, ",");
   std::filesystem::current_path(before);
   EXPECT_EQ(men, 3);
-  EXPECT_EQ(registeredPath(Kqk, 1), "kqk.nbb");
+  EXPECT_EQ(registeredPath(tb, Kqk, 1), "kqk.nbb");
 }
 
 TEST_F(TbRegistryTest, SidesAndSymmetricClasses) {
   ASSERT_TRUE(writeFile(dir.file("kqkr.nbb.emd"), uniformCompressed(1649196, 0)));
   ASSERT_TRUE(writeFile(dir.file("krkr.nbb.emd"), uniformCompressed(1649196, 0)));
-  EXPECT_EQ(tbInit(dir.path.c_str()), 4);
-  EXPECT_TRUE(tbIsRegistered(Kqkr, 1));
-  EXPECT_FALSE(tbIsRegistered(Kqkr, 0));
+  EXPECT_EQ(tbInit(tb, dir.path.c_str()), 4);
+  EXPECT_TRUE(tbIsRegistered(tb, Kqkr, 1));
+  EXPECT_FALSE(tbIsRegistered(tb, Kqkr, 0));
   // Only the White-to-move file of a symmetric class is looked for.
-  EXPECT_FALSE(tbIsRegistered(Krkr, 0));
-  EXPECT_FALSE(tbRegisterFile(dir.path.c_str(), Krkr, 1));
+  EXPECT_FALSE(tbIsRegistered(tb, Krkr, 0));
+  EXPECT_FALSE(tbRegisterFile(tb, dir.path.c_str(), Krkr, 1));
 
   ASSERT_TRUE(writeFile(dir.file("krkr_nbw.emd"), uniformCompressed(1649196, 0)));
-  EXPECT_EQ(tbInit(dir.path.c_str()), 4);
-  EXPECT_TRUE(tbIsRegistered(Krkr, 0));
-  EXPECT_TRUE(tbIsRegistered(Krkr, 1));
-  EXPECT_EQ(registeredPath(Krkr, 0), dir.file("krkr_nbw.emd"));
-  EXPECT_EQ(registeredPath(Krkr, 1), "");
+  EXPECT_EQ(tbInit(tb, dir.path.c_str()), 4);
+  EXPECT_TRUE(tbIsRegistered(tb, Krkr, 0));
+  EXPECT_TRUE(tbIsRegistered(tb, Krkr, 1));
+  EXPECT_EQ(registeredPath(tb, Krkr, 0), dir.file("krkr_nbw.emd"));
+  EXPECT_EQ(registeredPath(tb, Krkr, 1), "");
   // Asking again answers from the registry.
-  EXPECT_TRUE(tbRegisterFile("/nonexistent", Krkr, 0));
-  EXPECT_FALSE(tbIsRegistered(0, 0));
-  EXPECT_FALSE(tbIsRegistered(Kqkr, 2));
-  EXPECT_FALSE(tbRegisterFile(dir.path.c_str(), 179, 0));
-  EXPECT_FALSE(tbRegisterFile(nullptr, Kqkr, 0));
+  EXPECT_TRUE(tbRegisterFile(tb, "/nonexistent", Krkr, 0));
+  EXPECT_FALSE(tbIsRegistered(tb, 0, 0));
+  EXPECT_FALSE(tbIsRegistered(tb, Kqkr, 2));
+  EXPECT_FALSE(tbRegisterFile(tb, dir.path.c_str(), 179, 0));
+  EXPECT_FALSE(tbRegisterFile(tb, nullptr, Kqkr, 0));
 }
 
 TEST_F(TbRegistryTest, MenOfTheLargestClass) {
@@ -138,23 +138,23 @@ TEST_F(TbRegistryTest, MenOfTheLargestClass) {
   for (const auto& c : cases) {
     TempDir d;
     for (const auto& [name, bytes] : c.files) ASSERT_TRUE(writeFile(d.file(name), bytes));
-    EXPECT_EQ(tbInit(d.path.c_str()), c.men);
+    EXPECT_EQ(tbInit(tb, d.path.c_str()), c.men);
   }
-  EXPECT_TRUE(tbIsRegistered(Krnknn, 0));
-  EXPECT_EQ(tbInit(nullptr), 0);
-  EXPECT_FALSE(tbIsRegistered(Krnknn, 0));
+  EXPECT_TRUE(tbIsRegistered(tb, Krnknn, 0));
+  EXPECT_EQ(tbInit(tb, nullptr), 0);
+  EXPECT_FALSE(tbIsRegistered(tb, Krnknn, 0));
 }
 
 TEST_F(TbRegistryTest, SecondInitReleasesTheFirst) {
   ASSERT_TRUE(writeFile(dir.file("kqk.nbw.emd"), uniformCompressed(25629, 0)));
-  EXPECT_EQ(tbInit(dir.path.c_str()), 3);
-  EXPECT_NE(egtbDecoder, nullptr);
+  EXPECT_EQ(tbInit(tb, dir.path.c_str()), 3);
+  EXPECT_NE(tb.decoder, nullptr);
   TempDir empty;
-  EXPECT_EQ(tbInit(empty.path.c_str()), 0);
-  EXPECT_FALSE(tbIsRegistered(Kqk, 0));
-  EXPECT_EQ(egtbRegistry[Kqk].compressed[0], nullptr);
-  EXPECT_EQ(egtbRegistry[Kqk].buckets[0], nullptr);
-  EXPECT_EQ(egtbDecoder, nullptr);
+  EXPECT_EQ(tbInit(tb, empty.path.c_str()), 0);
+  EXPECT_FALSE(tbIsRegistered(tb, Kqk, 0));
+  EXPECT_EQ(tb.registry[Kqk].compressed[0], nullptr);
+  EXPECT_EQ(tb.registry[Kqk].buckets[0], nullptr);
+  EXPECT_EQ(tb.decoder, nullptr);
 }
 
 TEST_F(TbRegistryTest, OverlongDirectoryIsSkippedNotCut) {
@@ -170,8 +170,8 @@ TEST_F(TbRegistryTest, OverlongDirectoryIsSkippedNotCut) {
 
   ChildRun run = runInChild([&] {
     const std::string list = tooLong + ";" + longest + ";" + std::string(5000, 'x');
-    int men = tbInit(list.c_str());
-    std::printf("men %d kqk %d krk %d\n", men, tbIsRegistered(Kqk, 0), tbIsRegistered(Krk, 0));
+    int men = tbInit(tb, list.c_str());
+    std::printf("men %d kqk %d krk %d\n", men, tbIsRegistered(tb, Kqk, 0), tbIsRegistered(tb, Krk, 0));
   });
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out,
@@ -202,14 +202,14 @@ TEST_F(TbRegistryTest, BadFilesEndTheProgram) {
     SCOPED_TRACE(c.name);
     TempDir d;
     ASSERT_TRUE(writeFile(d.file(c.name), c.bytes));
-    ChildRun run = runInChild([&] { tbInit(d.path.c_str()); });
+    ChildRun run = runInChild([&] { tbInit(tb, d.path.c_str()); });
     EXPECT_EQ(run.exitCode, 1);
     const bool unreadable = std::strstr(c.message, " - ") == c.message;
     EXPECT_EQ(run.out, std::string("*** ") + (unreadable ? "Unable to read " : "") + d.file(c.name) + c.message);
   }
   // A good file ends nothing and prints nothing.
   ASSERT_TRUE(writeFile(dir.file("kqk.nbw"), plainTable(25629)));
-  ChildRun run = runInChild([&] { tbInit(dir.path.c_str()); });
+  ChildRun run = runInChild([&] { tbInit(tb, dir.path.c_str()); });
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
 }

@@ -151,14 +151,9 @@ class TbProbeTest : public ::testing::Test {
     writeFile(sparse->file("krnknn.nbw"), wide);
   }
   static void TearDownTestSuite() {
-    clearRegistry();
     delete plain;
     delete packed;
     delete sparse;
-  }
-  void TearDown() override {
-    tb.reset();
-    clearRegistry();
   }
   Tablebases& open(const std::string& directories, unsigned megabytes = 1) {
     tb.reset();
@@ -232,11 +227,11 @@ TEST_F(TbProbeTest, PositionsThatAreNotFound) {
 TEST_F(TbProbeTest, TooManyMenTouchNoFile) {
   Tablebases& t = open(plain->path);
   ASSERT_EQ(t.maxMen, 4);
-  const unsigned long reads = tbCache.blockReads;
+  const unsigned long reads = t.cache.blockReads;
   EXPECT_FALSE(probeFen(t, fenOf("Kc3 Qd5 Pa2", "Kg7 Rb2", 'w')).found);
   EXPECT_FALSE(probeFen(t, fenOf("Kc3 Qd5 Ra2", "Kg7 Rb2", 'w')).found);
   EXPECT_FALSE(probeFen(t, fenOf("Kc3 Pa2 Pb2", "Kg7 Pb7", 'w')).found);
-  EXPECT_EQ(tbCache.blockReads, reads);
+  EXPECT_EQ(t.cache.blockReads, reads);
 }
 
 TEST_F(TbProbeTest, MissingSideIsNotFound) {
@@ -299,17 +294,17 @@ TEST_F(TbProbeTest, EveryPathGivesTheSameValues) {
     SCOPED_TRACE(path.name);
     Tablebases& t = open(path.dir->path);
     if (path.slots) {
-      ASSERT_TRUE(tbCacheInit(t.cacheMemory, path.slots * TbCacheSlotSize));
+      ASSERT_TRUE(tbCacheInit(t, t.cacheMemory, path.slots * TbCacheSlotSize));
     }
     for (int pass = 0; pass < 2; ++pass)
       for (const RandomPosition& rp : positions) {
-        if (path.reopen) tbCloseFiles();
+        if (path.reopen) tbCloseFiles(t);
         Probed r = probeFen(t, rp.fen);
         ASSERT_EQ(r.found, rp.found) << rp.fen;
         EXPECT_EQ(r.score, rp.score) << rp.fen;
       }
-    EXPECT_TRUE(tbIsRegistered(Kqkr, 0));
-    EXPECT_TRUE(tbIsRegistered(Kqkr, 1));
+    EXPECT_TRUE(tbIsRegistered(t, Kqkr, 0));
+    EXPECT_TRUE(tbIsRegistered(t, Kqkr, 1));
   }
 }
 
@@ -320,13 +315,13 @@ TEST_F(TbProbeTest, RemovedFileDropsItsTable) {
   const std::string cached = fenOf("Kc3 Qd5", "Kg7 Rb2", 'w');
   const Probed first = probeFen(t, cached);
   std::filesystem::remove(d.file("kqkr.nbw"));
-  tbCloseFiles();
+  tbCloseFiles(t);
   // Another block of the table: the miss finds no file.
   EXPECT_FALSE(probeFen(t, fenOf("Ka1 Qh8", "Kd4 Rb2", 'w')).found);
-  EXPECT_FALSE(tbIsRegistered(Kqkr, 0));
-  const unsigned long reads = tbCache.blockReads;
+  EXPECT_FALSE(tbIsRegistered(t, Kqkr, 0));
+  const unsigned long reads = t.cache.blockReads;
   EXPECT_FALSE(probeFen(t, cached).found);
-  EXPECT_EQ(tbCache.blockReads, reads);
+  EXPECT_EQ(t.cache.blockReads, reads);
   EXPECT_EQ(first.found, ruleByte(0, 1266735) != 127);
 }
 
@@ -334,11 +329,11 @@ TEST_F(TbProbeTest, NoCacheSlotFindsNothing) {
   Tablebases& t = open(sparse->path, 0);
   EXPECT_EQ(t.maxMen, 6);
   EXPECT_FALSE(probeFen(t, fenOf("Kc3 Qd5", "Kg7 Rb2", 'w')).found);
-  EXPECT_EQ(tbReadValue(Kppkp, 1, 56802428), TbNoValue);
+  EXPECT_EQ(tbReadValue(t, Kppkp, 1, 56802428), TbNoValue);
 }
 
 TEST_F(TbProbeTest, ReadValueOfTwoByteTablesAndSpecialIndexes) {
-  open(sparse->path);
+  Tablebases& t = open(sparse->path);
   const struct {
     int classNumber, side;
     std::uint32_t index;
@@ -359,18 +354,18 @@ TEST_F(TbProbeTest, ReadValueOfTwoByteTablesAndSpecialIndexes) {
       {Kpk, 2, 0, TbNoValue},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(tbReadValue(c.classNumber, c.side, c.index), c.value) << c.classNumber << " " << c.index;
+    EXPECT_EQ(tbReadValue(t, c.classNumber, c.side, c.index), c.value) << c.classNumber << " " << c.index;
   // Mated in 127 moves: seven kppkp positions no byte can hold.
   for (std::uint32_t index : {56802428u, 56811076u, 56849992u, 56858640u, 59592489u, 67775659u, 71071628u}) {
-    EXPECT_EQ(tbReadValue(Kppkp, 1, index), -32639) << index;
-    EXPECT_EQ(tbScoreOfValue(tbReadValue(Kppkp, 1, index)), -99745);
+    EXPECT_EQ(tbReadValue(t, Kppkp, 1, index), -32639) << index;
+    EXPECT_EQ(tbScoreOfValue(tbReadValue(t, Kppkp, 1, index)), -99745);
   }
 }
 
 TEST_F(TbProbeTest, StartUpLinesAndCacheMemoryFailure) {
   ChildRun run = runInChild([&] {
     Tablebases t(sparse->path.c_str(), 1);
-    std::printf("slots %u\n", tbCache.slots);
+    std::printf("slots %u\n", t.cache.slots);
   });
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "Egtbs initializated(6)\nEgtb cache size 1M\nslots 126\n");
@@ -382,7 +377,7 @@ TEST_F(TbProbeTest, StartUpLinesAndCacheMemoryFailure) {
         setFromFen(p, fenOf("Kc3 Qd5", "Kg7 Rb2", 'w').c_str());
         int score = 0;
         std::printf("men %d memory %d found %d registered %d\n", t.maxMen, t.cacheMemory != nullptr,
-                    t.probe(p, score), tbIsRegistered(Kqkr, 0));
+                    t.probe(p, score), tbIsRegistered(t, Kqkr, 0));
       },
       true);
   EXPECT_EQ(run.exitCode, 0);

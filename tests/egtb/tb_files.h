@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "egtb/compressed.h"
-#include "egtb/registry.h"
+#include "egtb/tablebases.h"
 #include "egtb/writer.h"
 
 using Bytes = std::vector<std::uint8_t>;
@@ -153,10 +153,4 @@ inline ChildRun runInChild(const std::function<void()>& body, bool withErrors = 
   int status = 0;
   waitpid(pid, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-// Forgets every registered table.
-inline void clearRegistry() {
-  TempDir empty;
-  tbInit(empty.path.c_str());
 }

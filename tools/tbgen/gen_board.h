@@ -32,7 +32,6 @@ struct GenBoard {
 class GenClassMap {
  public:
   GenClassMap();
-  virtual ~GenClassMap() = default;
   int lookup(const int counts[10]) const;
 
  private:

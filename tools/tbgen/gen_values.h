@@ -34,7 +34,6 @@ bool genLongLoss(int classNumber, int side, std::uint32_t index);
 // Finished tables the generator reads for conversions, by class and table side.
 class GenTableStore {
  public:
-  virtual ~GenTableStore() = default;
   std::vector<std::int8_t> table[EgtbClassCount + 1][2];
   GenClassMap classes;
 

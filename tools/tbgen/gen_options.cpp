@@ -1,0 +1,67 @@
+#include "gen_options.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "egtb/class_table.h"
+
+static void usage() {
+  std::printf(
+      "usage: vendrake-tbgen [-d dir] [-j threads] [-m megabytes] [-z] [-f] [-v] [-c] [class|3|4|5|all ...]\n"
+      "  -d dir      where the tables go and are looked for (default: current directory)\n"
+      "  -j threads  classes built at once (default: every core)\n"
+      "  -m megabytes  working memory of the classes built at once (default 256;\n"
+      "              a class larger than that is built alone)\n"
+      "  -z          write compressed .emd files instead of .nbw/.nbb\n"
+      "  -f          rebuild tables that are already there\n"
+      "  -v          check every table written against its successors\n"
+      "  -c          only check the tables that are there\n"
+      "  classes: names such as kqkr, or 3, 4, 5 for every class of that many men;\n"
+      "  all (the default) is every 3- and 4-man class. Classes the named ones\n"
+      "  reach by captures and promotions are built too.\n");
+}
+
+static void addMen(std::vector<int>& wanted, int men) {
+  for (int c = 1; c <= EgtbClassCount; ++c) {
+    if (tbClassMen(c) == men) wanted.push_back(c);
+  }
+}
+
+bool genParseOptions(int argc, char** argv, GenOptions& options) {
+  options.threads = std::max(1u, std::thread::hardware_concurrency());
+  for (int a = 1; a < argc; ++a) {
+    std::string arg = argv[a];
+    if (arg == "-d" && a + 1 < argc) {
+      options.directory = argv[++a];
+    } else if (arg == "-j" && a + 1 < argc) {
+      options.threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++a])));
+    } else if (arg == "-m" && a + 1 < argc) {
+      options.memoryBudget = static_cast<std::uint64_t>(std::max(1, std::atoi(argv[++a]))) << 20;
+    } else if (arg == "-z") {
+      options.compress = true;
+    } else if (arg == "-f") {
+      options.force = true;
+    } else if (arg == "-v") {
+      options.verify = true;
+    } else if (arg == "-c") {
+      options.checkOnly = true;
+    } else if (arg == "all") {
+      addMen(options.wanted, 3);
+      addMen(options.wanted, 4);
+    } else if (arg == "3" || arg == "4" || arg == "5") {
+      addMen(options.wanted, arg[0] - '0');
+    } else if (int c = tbClassNumber(arg.c_str()); c != 0 && tbClassMen(c) <= 5) {
+      options.wanted.push_back(c);
+    } else {
+      usage();
+      return false;
+    }
+  }
+  if (options.wanted.empty()) {
+    addMen(options.wanted, 3);
+    addMen(options.wanted, 4);
+  }
+  return true;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The generator's command line.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GenOptions {
+  std::string directory;         // where tables go and are looked for; empty: the current directory
+  unsigned threads = 1;          // cores used
+  std::uint64_t memoryBudget = std::uint64_t{256} << 20;  // working memory of the classes built at once
+  bool compress = false;         // -z: .emd files
+  bool force = false;            // -f: rebuild tables that are there
+  bool verify = false;           // -v: check each table written
+  bool checkOnly = false;        // -c: only check the tables that are there
+  std::vector<int> wanted;       // class numbers named on the command line
+};
+
+// False (after printing the usage) when an argument is not understood.
+bool genParseOptions(int argc, char** argv, GenOptions& options);

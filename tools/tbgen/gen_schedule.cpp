@@ -1,0 +1,240 @@
+#include "gen_schedule.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "egtb/class_table.h"
+#include "gen_write.h"
+#include "generator.h"
+
+namespace {
+
+int pawnsOf(int classNumber) {
+  int counts[10];
+  tbCountsOfName(EgtbClasses[classNumber].name, counts);
+  return counts[0] + counts[5];
+}
+
+std::uint64_t positionsOf(int c) {
+  return std::uint64_t{EgtbClasses[c].expectedSize[0]} + EgtbClasses[c].expectedSize[1];
+}
+
+// Working memory of a class being built: per number a position code, a
+// value, a conversion byte, a successor count and the output byte.
+std::uint64_t workingMemory(int c) { return 9 * positionsOf(c); }
+
+double secondsSince(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+enum class ClassState { Waiting, Running, Done, Failed };
+
+// The shared state of one build run, guarded by `lock`.
+struct BuildRun {
+  BuildRun(const GenOptions& o, const std::vector<int>& classes) : options(o), order(classes) {}
+  const GenOptions& options;
+  const std::vector<int>& order;
+  GenTableStore store;
+  std::vector<ClassState> state = std::vector<ClassState>(EgtbClassCount + 1, ClassState::Waiting);
+  std::uint64_t memoryInUse = 0;
+  std::uint64_t totalPositions = 0, donePositions = 0;
+  int running = 0;
+  bool failed = false;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
+// The next class whose smaller tables are done and that fits the memory
+// budget; 0 when none is ready now. `waiting` tells whether any is left.
+int nextReady(const BuildRun& run, bool& waiting) {
+  waiting = false;
+  for (int c : run.order) {
+    if (run.state[c] != ClassState::Waiting) continue;
+    waiting = true;
+    bool ready = run.running == 0 || run.memoryInUse + workingMemory(c) <= run.options.memoryBudget;
+    for (int d : genDependencies(c)) ready &= run.state[d] == ClassState::Done;
+    if (ready) return c;
+  }
+  return 0;
+}
+
+// Tables that no class still to be built reads are let go.
+void releaseUnread(BuildRun& run) {
+  for (int d : run.order) {
+    if (run.state[d] != ClassState::Done || !run.store.has(d)) continue;
+    bool stillRead = false;
+    for (int c : run.order) {
+      if (run.state[c] == ClassState::Done || run.state[c] == ClassState::Failed) continue;
+      for (int e : genDependencies(c)) stillRead |= e == d;
+    }
+    if (!stillRead) {
+      std::vector<std::int8_t>().swap(run.store.table[d][0]);
+      std::vector<std::int8_t>().swap(run.store.table[d][1]);
+    }
+  }
+}
+
+// Generates, writes and (with -v) checks one class; `guard` is unlocked meanwhile.
+void buildClass(BuildRun& run, int next, std::unique_lock<std::mutex>& guard) {
+  const GenOptions& options = run.options;
+  if (tbClassMen(next) >= 5) {
+    std::printf("%s: building %llu positions\n", EgtbClasses[next].name,
+                static_cast<unsigned long long>(positionsOf(next)));
+    std::fflush(stdout);
+  }
+  guard.unlock();
+  auto begun = std::chrono::steady_clock::now();
+  GenResult result = genGenerateClass(next, run.store);
+  bool ok = result.ok;
+  std::string error = result.error;
+  int sides = (EgtbClasses[next].flags & EgtbSymmetric) ? 1 : 2;
+  for (int t = 0; ok && t < sides; ++t) {
+    ok = genWriteTable(options.directory, next, t, result.table[t], options.compress);
+    if (!ok) error = "cannot write " + genFileName(options.directory, next, t);
+  }
+  GenResult checked;
+  guard.lock();
+  if (ok) {
+    for (int t = 0; t < sides; ++t) run.store.table[next][t] = std::move(result.table[t]);
+  }
+  guard.unlock();
+  if (ok && options.verify) {
+    checked = genVerifyClass(next, run.store);
+    ok = checked.ok;
+    error = checked.error;
+  }
+  guard.lock();
+  --run.running;
+  run.memoryInUse -= workingMemory(next);
+  double took = secondsSince(begun);
+  std::uint64_t positions = positionsOf(next);
+  run.donePositions += positions;
+  if (ok) {
+    double elapsed = secondsSince(run.start);
+    double left = run.donePositions
+                      ? elapsed * double(run.totalPositions - run.donePositions) / double(run.donePositions)
+                      : 0;
+    std::printf("%-6s %10llu positions %7.1f s %6.2f M/s  longest mate %d/%d  %s about %.0f s left\n",
+                EgtbClasses[next].name, static_cast<unsigned long long>(positions), took,
+                took > 0 ? positions / took / 1e6 : 0.0, result.stats[0].longestWin, result.stats[1].longestWin,
+                options.verify ? "checked," : "", left);
+    if (options.verify) genPrintStats("checked", next, checked);
+    run.state[next] = ClassState::Done;
+    releaseUnread(run);
+  } else {
+    std::printf("%s: %s\n", EgtbClasses[next].name, error.c_str());
+    run.state[next] = ClassState::Failed;
+    run.failed = true;
+  }
+  std::fflush(stdout);
+}
+
+void worker(BuildRun& run) {
+  std::unique_lock<std::mutex> guard(run.lock);
+  for (;;) {
+    bool waiting = false;
+    int next = nextReady(run, waiting);
+    if (run.failed || !waiting) return;
+    if (next == 0) {
+      run.changed.wait(guard);
+      continue;
+    }
+    bool loaded = true;
+    for (int d : genDependencies(next)) {
+      if (!run.store.has(d) && !run.store.load(run.options.directory, d)) {
+        std::printf("%s: cannot read the table of %s\n", EgtbClasses[next].name, EgtbClasses[d].name);
+        loaded = false;
+      }
+    }
+    if (!loaded) {
+      run.state[next] = ClassState::Failed;
+      run.failed = true;
+      run.changed.notify_all();
+      return;
+    }
+    run.state[next] = ClassState::Running;
+    ++run.running;
+    run.memoryInUse += workingMemory(next);
+    buildClass(run, next, guard);
+    run.changed.notify_all();
+  }
+}
+
+}  // namespace
+
+std::vector<int> genBuildOrder(const std::vector<int>& wanted, bool alone) {
+  std::vector<bool> needed(EgtbClassCount + 1, false);
+  std::vector<int> stack = wanted;
+  while (!stack.empty()) {
+    int c = stack.back();
+    stack.pop_back();
+    if (needed[c]) continue;
+    needed[c] = true;
+    if (!alone) {
+      for (int d : genDependencies(c)) stack.push_back(d);
+    }
+  }
+  std::vector<int> order;
+  for (int c = 1; c <= EgtbClassCount; ++c) {
+    if (needed[c]) order.push_back(c);
+  }
+  std::stable_sort(order.begin(), order.end(), [](int a, int b) {
+    return tbClassMen(a) != tbClassMen(b) ? tbClassMen(a) < tbClassMen(b) : pawnsOf(a) < pawnsOf(b);
+  });
+  return order;
+}
+
+int genCheckTables(const GenOptions& options, const std::vector<int>& order) {
+  GenTableStore store;
+  int failures = 0;
+  for (int c : order) {
+    if (!store.load(options.directory, c)) {
+      std::printf("%s: no table\n", EgtbClasses[c].name);
+      ++failures;
+    }
+  }
+  for (int c : order) {
+    if (!store.has(c)) continue;
+    bool depsThere = true;
+    for (int d : genDependencies(c)) depsThere &= store.has(d) || store.load(options.directory, d);
+    GenResult r = depsThere ? genVerifyClass(c, store) : GenResult{};
+    if (!r.ok) {
+      std::printf("%s: check failed: %s\n", EgtbClasses[c].name, depsThere ? r.error.c_str() : "smaller tables missing");
+      ++failures;
+    } else {
+      genPrintStats("checked", c, r);
+    }
+  }
+  return failures ? 1 : 0;
+}
+
+int genBuildTables(const GenOptions& options, const std::vector<int>& order) {
+  // Tables already there are not rebuilt; they are read when a class being built needs them.
+  if (!options.directory.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(options.directory, error);
+  }
+  BuildRun run(options, order);
+  for (int c : order) {
+    if (!options.force && genTablesPresent(options.directory, c)) {
+      run.state[c] = ClassState::Done;
+      std::printf("%s: found, not rebuilt\n", EgtbClasses[c].name);
+    } else {
+      run.totalPositions += positionsOf(c);
+    }
+  }
+  std::fflush(stdout);
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < options.threads; ++t) pool.emplace_back([&run] { worker(run); });
+  for (std::thread& t : pool) t.join();
+  std::printf("%s in %.1f s\n", run.failed ? "failed" : "done", secondsSince(run.start));
+  return run.failed ? 1 : 0;
+}
