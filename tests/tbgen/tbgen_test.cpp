@@ -113,7 +113,7 @@ TEST(TbgenThreeMan, TablesPassTheSuccessorCheckWithKnownLongestMates) {
     EXPECT_EQ(r.stats[0].longestWin, c.longestWhiteWin) << c.name;
     EXPECT_EQ(r.stats[1].longestLoss, c.longestBlackLoss) << c.name;
     EXPECT_EQ(r.stats[0].losses + r.stats[1].wins, 0u) << c.name;
-    EXPECT_EQ(r.table[0].size(), EgtbClasses[tbClassNumber(c.name)].expectedSize[0]);
+    EXPECT_EQ(store.table[tbClassNumber(c.name)][0].size(), EgtbClasses[tbClassNumber(c.name)].expectedSize[0]);
   }
 }
 
@@ -139,6 +139,37 @@ TEST(TbgenThreeMan, KnownPositions) {
   EXPECT_TRUE(genIsLoss(store.probe(boardOf("Ke6 Pe5 / Ke8", 1))));
   EXPECT_TRUE(genIsWin(store.probe(boardOf("Ke6 Pe5 / Ke8", 0))));
   EXPECT_TRUE(genIsWin(store.probe(boardOf("Ka1 / Kh8 Pe2", 1))));
+}
+
+// One class split over a pool gives the bytes, statistics and first error of one thread.
+TEST(TbgenThreads, SplitWorkMatchesOneThread) {
+  const GenTableStore& alone = threeManStore();
+  GenPool pool(4);
+  const GenWorkers workers{&pool, 0, nullptr};
+  GenTableStore store;
+  auto same = [](const GenTableStats& a, const GenTableStats& b) {
+    return a.legal == b.legal && a.wins == b.wins && a.draws == b.draws && a.losses == b.losses &&
+           a.longestWin == b.longestWin && a.longestLoss == b.longestLoss &&
+           genFen(a.longestWinBoard) == genFen(b.longestWinBoard) &&
+           genFen(a.longestLossBoard) == genFen(b.longestLossBoard);
+  };
+  for (const char* name : {"knk", "kbk", "krk", "kqk", "kpk"}) {
+    int c = tbClassNumber(name);
+    GenResult split = genGenerateClass(c, store, workers), one = genGenerateClass(c, alone);
+    ASSERT_TRUE(split.ok) << split.error;
+    for (int t = 0; t < 2; ++t) {
+      EXPECT_EQ(split.table[t], alone.table[c][t]) << name;
+      EXPECT_TRUE(same(split.stats[t], one.stats[t])) << name;
+      store.table[c][t] = std::move(split.table[t]);
+    }
+    GenResult checked = genVerifyClass(c, store, workers);
+    EXPECT_TRUE(checked.ok) << checked.error;
+    EXPECT_TRUE(same(checked.stats[0], one.stats[0])) << name;
+  }
+  int kpk = tbClassNumber("kpk");
+  for (std::uint32_t i : {70000u, 30000u, 5000u}) store.table[kpk][0][i] ^= 1;
+  EXPECT_EQ(genVerifyClass(kpk, store, workers).error, genVerifyClass(kpk, store).error);
+  EXPECT_NE(genVerifyClass(kpk, store).error.find("number 5000:"), std::string::npos);
 }
 
 TEST(TbgenThreeMan, TheCheckFindsAWrongValue) {

@@ -341,24 +341,26 @@ int genParents(const GenBoard& b, GenBoard* out) {
   return n;
 }
 
+// Squares from man 0 (most significant) to man 4, then two bits of en passant.
 std::uint32_t genEncode(const GenBoard& b) {
   std::uint32_t code = 0;
-  for (int i = 0; i < b.men && i < 5; ++i) code |= static_cast<std::uint32_t>(b.square[i]) << (6 * i);
+  for (int i = 0; i < 5; ++i) code = (code << 6) | static_cast<std::uint32_t>(i < b.men ? b.square[i] : 0);
+  std::uint32_t which = 0;
   if (b.ep != EgtbNoEnPassant) {
     int pawnSquare = b.side == 0 ? b.ep - 8 : b.ep + 8;
     for (int i = 0, k = 0; i < b.men; ++i) {
       if (b.type[i] != GenPawn || b.colour[i] == b.side) continue;
       ++k;
-      if (b.square[i] == pawnSquare) code |= static_cast<std::uint32_t>(k) << 30;
+      if (b.square[i] == pawnSquare) which = static_cast<std::uint32_t>(k);
     }
   }
-  return code;
+  return (code << 2) | which;
 }
 
 void genDecode(std::uint32_t code, GenBoard& b) {
-  for (int i = 0; i < b.men && i < 5; ++i) b.square[i] = static_cast<int>((code >> (6 * i)) & 63);
+  for (int i = 0; i < b.men && i < 5; ++i) b.square[i] = static_cast<int>((code >> (2 + 6 * (4 - i))) & 63);
   b.ep = EgtbNoEnPassant;
-  int which = static_cast<int>(code >> 30);
+  int which = static_cast<int>(code & 3);
   for (int i = 0, k = 0; i < b.men && which; ++i) {
     if (b.type[i] != GenPawn || b.colour[i] == b.side) continue;
     if (++k == which) b.ep = b.side == 0 ? b.square[i] + 8 : b.square[i] - 8;

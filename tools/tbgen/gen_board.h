@@ -80,7 +80,8 @@ int genEnPassantVariants(const GenBoard& board, GenBoard* out);  // at most 4
 // FEN of a position (board, side to move, no castling, en passant square).
 std::string genFen(const GenBoard& board);
 
-// Compact code of a position of at most five men (squares in man order,
-// en passant as the number of the double-stepped man plus one in the top bits).
+// Compact code of a position of at most five men: the squares in man order,
+// the first most significant, then the en passant pawn's number among the
+// side not to move's pawns (0 none), so that codes order as the men are placed.
 std::uint32_t genEncode(const GenBoard& board);
 void genDecode(std::uint32_t code, GenBoard& board);

@@ -11,8 +11,8 @@ static void usage() {
   std::printf(
       "usage: vendrake-tbgen [-d dir] [-j threads] [-m megabytes] [-z] [-f] [-v] [-c] [class|3|4|5|all ...]\n"
       "  -d dir      where the tables go and are looked for (default: current directory)\n"
-      "  -j threads  classes built at once (default: every core)\n"
-      "  -m megabytes  working memory of the classes built at once (default 256;\n"
+      "  -j threads  threads that build the tables (default: every core)\n"
+      "  -m megabytes  working memory of the classes built at once (default 160;\n"
       "              a class larger than that is built alone)\n"
       "  -z          write compressed .emd files instead of .nbw/.nbb\n"
       "  -f          rebuild tables that are already there\n"

@@ -7,8 +7,8 @@
 
 struct GenOptions {
   std::string directory;         // where tables go and are looked for; empty: the current directory
-  unsigned threads = 1;          // cores used
-  std::uint64_t memoryBudget = std::uint64_t{256} << 20;  // working memory of the classes built at once
+  unsigned threads = 1;          // threads that build the tables
+  std::uint64_t memoryBudget = std::uint64_t{160} << 20;  // working memory of the classes built at once
   bool compress = false;         // -z: .emd files
   bool force = false;            // -f: rebuild tables that are there
   bool verify = false;           // -v: check each table written

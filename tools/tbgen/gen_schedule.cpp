@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -38,32 +39,47 @@ enum class ClassState { Waiting, Running, Done, Failed };
 
 // The shared state of one build run, guarded by `lock`.
 struct BuildRun {
-  BuildRun(const GenOptions& o, const std::vector<int>& classes) : options(o), order(classes) {}
+  BuildRun(const GenOptions& o, const std::vector<int>& classes) : options(o), order(classes), pool(o.threads) {}
   const GenOptions& options;
   const std::vector<int>& order;
+  GenPool pool;
   GenTableStore store;
   std::vector<ClassState> state = std::vector<ClassState>(EgtbClassCount + 1, ClassState::Waiting);
+  // Positions on the longest chain of classes that wait for this one: the
+  // class and its tasks go first when it is higher.
+  std::vector<long> priority = std::vector<long>(EgtbClassCount + 1, 0);
   std::uint64_t memoryInUse = 0;
   std::uint64_t totalPositions = 0, donePositions = 0;
   int running = 0;
   bool failed = false;
+  bool finished = false;
+  std::atomic<int> step[EgtbClassCount + 1] = {};  // GenStep of each class being built
   std::mutex lock;
   std::condition_variable changed;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
-// The next class whose smaller tables are done and that fits the memory
-// budget; 0 when none is ready now. `waiting` tells whether any is left.
+void setPriorities(BuildRun& run) {
+  for (auto c = run.order.rbegin(); c != run.order.rend(); ++c) {
+    if (run.state[*c] == ClassState::Waiting) run.priority[*c] += static_cast<long>(positionsOf(*c));
+    for (int d : genDependencies(*c)) run.priority[d] = std::max(run.priority[d], run.priority[*c]);
+  }
+}
+
+// The class of the highest priority whose smaller tables are done and that
+// fits the memory budget; 0 when none is ready now. `waiting` tells whether
+// any is left.
 int nextReady(const BuildRun& run, bool& waiting) {
   waiting = false;
+  int next = 0;
   for (int c : run.order) {
     if (run.state[c] != ClassState::Waiting) continue;
     waiting = true;
     bool ready = run.running == 0 || run.memoryInUse + workingMemory(c) <= run.options.memoryBudget;
     for (int d : genDependencies(c)) ready &= run.state[d] == ClassState::Done;
-    if (ready) return c;
+    if (ready && (next == 0 || run.priority[c] > run.priority[next])) next = c;
   }
-  return 0;
+  return next;
 }
 
 // Tables that no class still to be built reads are let go.
@@ -92,7 +108,8 @@ void buildClass(BuildRun& run, int next, std::unique_lock<std::mutex>& guard) {
   }
   guard.unlock();
   auto begun = std::chrono::steady_clock::now();
-  GenResult result = genGenerateClass(next, run.store);
+  const GenWorkers workers{&run.pool, run.priority[next], &run.step[next]};
+  GenResult result = genGenerateClass(next, run.store, workers);
   bool ok = result.ok;
   std::string error = result.error;
   int sides = (EgtbClasses[next].flags & EgtbSymmetric) ? 1 : 2;
@@ -107,7 +124,7 @@ void buildClass(BuildRun& run, int next, std::unique_lock<std::mutex>& guard) {
   }
   guard.unlock();
   if (ok && options.verify) {
-    checked = genVerifyClass(next, run.store);
+    checked = genVerifyClass(next, run.store, workers);
     ok = checked.ok;
     error = checked.error;
   }
@@ -165,6 +182,36 @@ void worker(BuildRun& run) {
     run.memoryInUse += workingMemory(next);
     buildClass(run, next, guard);
     run.changed.notify_all();
+  }
+}
+
+const char* stepName(int step, char (&buffer)[32]) {
+  if (step == GenStepPlacing) return "placing the men";
+  if (step == GenStepStarting) return "mates and conversions";
+  if (step == GenStepFinishing) return "writing";
+  std::snprintf(buffer, sizeof buffer, "ply level %d", step - GenStepLevels);
+  return buffer;
+}
+
+// Every ten seconds of a long run, a line on standard error: what is done and what is being built.
+void showProgress(BuildRun& run) {
+  std::unique_lock<std::mutex> guard(run.lock);
+  while (!run.finished) {
+    if (run.changed.wait_for(guard, std::chrono::seconds(10), [&] { return run.finished; })) return;
+    int done = 0, toBuild = 0;
+    std::string building;
+    for (int c : run.order) {
+      if (run.state[c] == ClassState::Done) ++done;
+      if (run.state[c] != ClassState::Running) continue;
+      char buffer[32];
+      building += std::string(building.empty() ? "" : ", ") + EgtbClasses[c].name + " (" +
+                  stepName(run.step[c].load(std::memory_order_relaxed), buffer) + ")";
+    }
+    toBuild = static_cast<int>(run.order.size());
+    std::fprintf(stderr, "vendrake-tbgen: %.0f s, %d of %d classes done, %.0f%% of the positions; building %s\n",
+                 secondsSince(run.start), done, toBuild,
+                 run.totalPositions ? 100.0 * double(run.donePositions) / double(run.totalPositions) : 100.0,
+                 building.empty() ? "nothing" : building.c_str());
   }
 }
 
@@ -232,9 +279,17 @@ int genBuildTables(const GenOptions& options, const std::vector<int>& order) {
     }
   }
   std::fflush(stdout);
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < options.threads; ++t) pool.emplace_back([&run] { worker(run); });
-  for (std::thread& t : pool) t.join();
+  setPriorities(run);
+  std::thread progress([&run] { showProgress(run); });
+  std::vector<std::thread> builders;
+  for (unsigned t = 0; t < options.threads; ++t) builders.emplace_back([&run] { worker(run); });
+  for (std::thread& t : builders) t.join();
+  {
+    std::lock_guard<std::mutex> guard(run.lock);
+    run.finished = true;
+  }
+  run.changed.notify_all();
+  progress.join();
   std::printf("%s in %.1f s\n", run.failed ? "failed" : "done", secondsSince(run.start));
   return run.failed ? 1 : 0;
 }

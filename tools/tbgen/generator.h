@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gen_pool.h"
 #include "gen_values.h"
 
 struct GenTableStats {
@@ -23,17 +24,17 @@ struct GenTableStats {
 struct GenResult {
   bool ok = false;
   std::string error;
-  std::vector<std::int8_t> table[2];  // bytes per table side, expected sizes
+  std::vector<std::int8_t> table[2];  // bytes per table side, expected sizes (generation only)
   GenTableStats stats[2];
 };
 
 // Generates both sides to move of a class; every class that its captures and
-// promotions reach must be in `store`.
-GenResult genGenerateClass(int classNumber, const GenTableStore& store);
+// promotions reach must be in `store`. The work is split over `workers`.
+GenResult genGenerateClass(int classNumber, const GenTableStore& store, const GenWorkers& workers = {});
 
 // Checks a class already in `store`: every legal position's value follows from
 // its successors, mate and stalemate by the rules, every other number holds 127.
-GenResult genVerifyClass(int classNumber, const GenTableStore& store);
+GenResult genVerifyClass(int classNumber, const GenTableStore& store, const GenWorkers& workers = {});
 
 // The classes whose tables a class's captures and promotions reach.
 std::vector<int> genDependencies(int classNumber);
