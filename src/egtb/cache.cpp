@@ -63,6 +63,8 @@ std::FILE* openTable(Tablebases& tb, EgtbRegistration& reg, int side) {
     tbCloseFiles(tb);
     f = std::fopen(reg.path[side].get(), "rb");
   }
+  // Blocks are read whole at known offsets: a stream buffer would only add a copy.
+  if (f) std::setvbuf(f, nullptr, _IONBF, 0);
   reg.file[side] = f;
   return f;
 }

@@ -61,6 +61,37 @@ long remainingBytes(std::FILE* file) {
   return end < here ? -1 : end - here;
 }
 
+// Row b holds the literal b and zeros, so that a literal is written as a match is.
+constexpr struct LiteralRowTable {
+  std::uint8_t row[256][16];
+  constexpr LiteralRowTable() : row() {
+    for (int b = 0; b < 256; ++b) row[b][0] = static_cast<std::uint8_t>(b);
+  }
+} LiteralRows;
+
+// Copies `run` bytes from `distance` back, so that a short distance repeats
+// the bytes just written. Writes up to 15 bytes past the run, which the
+// output's slack allows.
+void copyMatch(std::uint8_t* to, std::uint32_t distance, std::uint32_t run) {
+  // Most matches: one fixed copy, no loop to mispredict.
+  if (distance >= 16 && run <= 16) {
+    std::memcpy(to, to - distance, 16);
+    return;
+  }
+  if (distance == 1) {
+    std::memset(to, to[-1], run);
+    return;
+  }
+  // A multiple of a short distance repeats the same bytes; from 8 on, 8-byte
+  // pieces read only bytes already written.
+  std::uint32_t step = distance, i = 0;
+  if (step < 8) {
+    step *= (8 + step - 1) / step;
+    for (; i < run && i < step; ++i) to[i] = *(to + i - distance);
+  }
+  for (; i < run; i += 8) std::memcpy(to + i, to + i - step, 8);
+}
+
 }  // namespace
 
 std::uint32_t tbChecksum(const std::uint8_t* data, std::size_t size) {
@@ -173,32 +204,91 @@ int tbDecodeBlock(TbDecoder& decoder, const TbCompressedFile& context, std::FILE
   }
   std::memset(decoder.input + packed, 0, TbStreamPadding);
 
-  TbBitStream& stream = decoder.stream;
-  stream.data = decoder.input;
-  stream.position = 0;
-  stream.limitBits = std::uint64_t{packed} * 8;
+  // The window holds the next bits left-aligned; at least 32 are valid after
+  // a refill, enough for any code (31 bits) or any extra bits (17).
+  const std::uint8_t* const in = decoder.input;
+  const std::uint64_t limitBits = std::uint64_t{packed} * 8;
+  std::uint64_t window = 0;
+  int valid = 0;
+  std::uint64_t loaded = 0;  // bytes moved into the window
+  auto refill = [&] {
+    if (valid >= 32) return;
+    std::uint32_t word;
+    std::memcpy(&word, in + loaded, 4);
+    window |= std::uint64_t{__builtin_bswap32(word)} << (32 - valid);
+    loaded += 4;
+    valid += 32;
+  };
+  auto take = [&](int bits) {
+    window <<= bits;
+    valid -= bits;
+  };
+  const std::uint16_t* const entries = context.code.entries;
+  constexpr int LookupBits = TbMainCode::Lookup;
+  // Literals' slot bits are not a slot: padded so that their look-up reads something.
+  std::int32_t distances[32] = {};
+  std::memcpy(distances, context.distances, sizeof context.distances);
   int produced = 0;
   while (produced < length) {
-    unsigned symbol = context.code.decode(stream);
+    refill();
+    std::uint16_t e = entries[window >> (64 - LookupBits)];
+    // The common symbols, far from the block's end: a literal, or a match of
+    // at most 15 bytes and no longer than its distance, both written as one
+    // 16-byte copy chosen without a branch (later symbols overwrite the rest).
+    {
+      const unsigned symbol = e & 1023, match = symbol - 256;
+      const bool literal = symbol < 256;
+      const std::uint32_t code = match & 31;
+      const std::int32_t distance = distances[(match >> 5) & 31];
+      const std::int32_t run = static_cast<std::int32_t>(code) + 1;
+      const bool shortMatch = (code <= 14) & (run <= distance) & (distance <= produced);
+      if (((e & 0x8000) == 0) & (literal | shortMatch) & (produced + 16 <= length)) {
+        // Selected by masks: a branch on the kind of symbol would be mispredicted half the time.
+        const std::uintptr_t pick = std::uintptr_t{0} - literal;
+        const auto row = reinterpret_cast<std::uintptr_t>(LiteralRows.row[symbol & 255]);
+        const auto back = reinterpret_cast<std::uintptr_t>(output) + static_cast<std::uintptr_t>(produced - distance);
+        std::uint8_t piece[16];
+        std::memcpy(piece, reinterpret_cast<const std::uint8_t*>((row & pick) | (back & ~pick)), 16);
+        std::memcpy(output + produced, piece, 16);
+        take((e >> 10) & 31);
+        produced += run ^ ((run ^ 1) & -static_cast<std::int32_t>(literal));
+        if (loaded * 8 - static_cast<std::uint64_t>(valid) > limitBits) return error(AtBlockData, TbFileBroken);
+        continue;
+      }
+    }
+    if (e & 0x8000) {
+      take(LookupBits);
+      do {
+        e = entries[(e & 0x7FFF) + (window >> 63)];
+        take(1);
+      } while (e & 0x8000);
+    } else {
+      take((e >> 10) & 31);
+    }
+    const unsigned symbol = e & 1023;
     if (symbol < 256) {
       output[produced++] = static_cast<std::uint8_t>(symbol);
     } else {
-      unsigned slot = (symbol - 256) >> 5, code = (symbol - 256) & 31;
-      std::uint32_t run = code <= 14 ? code + 1 : (1u << (code - 14)) + stream.read(code - 14) + 14;
+      const unsigned slot = (symbol - 256) >> 5, code = (symbol - 256) & 31;
+      std::uint32_t run = code + 1;
+      if (code > 14) {
+        const int bits = static_cast<int>(code) - 14;
+        refill();
+        run = (1u << bits) + static_cast<std::uint32_t>(window >> (64 - bits)) + 14;
+        take(bits);
+      }
       const std::int32_t distance = context.distances[slot];
       // A copy from before the block start has nothing to copy.
       if (distance <= 0 || distance > produced) return error(AtBlockData, TbFileBroken);
       if (run > static_cast<std::uint32_t>(length - produced)) run = static_cast<std::uint32_t>(length - produced);
-      std::uint8_t* to = output + produced;
-      const std::uint8_t* from = to - distance;
-      if (static_cast<std::uint32_t>(distance) >= run)
-        std::memcpy(to, from, run);
-      else
-        for (std::uint32_t i = 0; i < run; ++i) to[i] = from[i];
+      copyMatch(output + produced, static_cast<std::uint32_t>(distance), run);
       produced += static_cast<int>(run);
     }
-    if (stream.overrun()) return error(AtBlockData, TbFileBroken);
+    if (loaded * 8 - static_cast<std::uint64_t>(valid) > limitBits) return error(AtBlockData, TbFileBroken);
   }
+  decoder.stream.data = in;
+  decoder.stream.position = loaded * 8 - static_cast<std::uint64_t>(valid);
+  decoder.stream.limitBits = limitBits;
   decoder.output = output + produced;
   return 0;
 }

@@ -38,6 +38,7 @@ struct TbBitStream {
 // bit 15 set, index of the node's first child in bits 0-14.
 template <int LookupBits, int Symbols>
 struct TbPrefixCode {
+  static constexpr int Lookup = LookupBits;
   static constexpr int DirectEntries = 1 << LookupBits;
   static constexpr int TreeEntries = 2 * Symbols;
   std::uint16_t entries[DirectEntries + TreeEntries];
@@ -62,7 +63,9 @@ struct TbPrefixCode {
 
 constexpr int TbSymbols = 1024;
 constexpr int TbRunSymbols = 64;
-using TbMainCode = TbPrefixCode<13, TbSymbols>;
+// 11 bits: the table stays small enough to be found in the processor's caches
+// when blocks of many files are decoded one after the other.
+using TbMainCode = TbPrefixCode<11, TbSymbols>;
 using TbRunCode = TbPrefixCode<8, TbRunSymbols>;
 
 // Builds the decode table from one length per symbol (0 = unused).

@@ -189,6 +189,18 @@ TEST(TbCompressedRoundTrip, EveryTableDecodesByteForByte) {
       {"table-like, one byte past a block", tableLike(8193), 13, 50},
       {"table-like, many blocks", tableLike(40 * 8192 + 5), 13, 50},
       {"table-like, 4096-byte blocks", tableLike(10000), 12, 50},
+      // Repeats of every period from 1 to 24, some of them ending in a block's last bytes.
+      {"short periods", [] {
+         Bytes b;
+         std::mt19937 rng(5);
+         for (int round = 0; b.size() < 3 * 8192 + 700; ++round) {
+           const int period = 1 + round % 24, length = 3 + static_cast<int>(rng() % 45);
+           Bytes unit(static_cast<std::size_t>(period));
+           for (auto& u : unit) u = static_cast<std::uint8_t>(rng() % 6);
+           for (int i = 0; i < length; ++i) b.push_back(unit[static_cast<std::size_t>(i % period)]);
+         }
+         return b;
+       }(), 13, 75},
       {"half noise half runs", [] {
          Bytes b = noise(8192);
          Bytes r = tableLike(8192);

@@ -1,0 +1,109 @@
+// Tablebase probes on real tables (a directory made by vendrake-tbgen):
+// random legal positions of every 3- and 4-man class found there, probed
+// through a fresh cache of several sizes (cold: the first pass, most probes
+// miss; again: a second pass over the same positions) and over a few
+// positions whose blocks all stay cached (hot). Rates are per second of
+// processor time.
+//
+//   egtb_probe_speed DIR [positions] [cache MB ...]
+
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board/attack.h"
+#include "board/position.h"
+#include "egtb/class_table.h"
+#include "egtb/tablebases.h"
+#include "support/board_fen.h"
+
+namespace {
+
+// A random legal position of a class, White holding the class's first side.
+bool randomPosition(int classNumber, std::mt19937& rng, Position& p) {
+  const char* name = EgtbClasses[classNumber].name;
+  char board[64];
+  std::fill(board, board + 64, '.');
+  int side = 0;
+  for (const char* c = name; *c; ++c) {
+    if (*c == 'k' && c != name) side = 1;
+    const bool pawn = *c == 'p';
+    int square;
+    do square = pawn ? 8 + static_cast<int>(rng() % 48) : static_cast<int>(rng() % 64);
+    while (board[square] != '.');
+    board[square] = side == 0 ? static_cast<char>(*c - 'a' + 'A') : *c;
+  }
+  std::string fen = placementOf(board) + (rng() % 2 ? " w - -" : " b - -");
+  if (setFromFen(p, fen.c_str()) != 0) return false;
+  return !inCheck(p, p.side == White ? Black : White);
+}
+
+// Probes per second of processor time over one pass (on a shared machine the
+// wall clock also counts the time other work had the core); `found` counts the hits.
+double pass(Tablebases& tb, const std::vector<Position>& positions, std::size_t& found) {
+  int score = 0;
+  found = 0;
+  const std::clock_t start = std::clock();
+  for (const Position& p : positions) found += tb.probe(p, score);
+  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  return static_cast<double>(positions.size()) / std::max(seconds, 1e-6);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: egtb_probe_speed DIR [positions] [cache MB ...]\n");
+    return 2;
+  }
+  const char* directory = argv[1];
+  const std::size_t count = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 200000;
+  std::vector<unsigned> sizes;
+  for (int a = 3; a < argc; ++a) sizes.push_back(static_cast<unsigned>(std::strtoul(argv[a], nullptr, 10)));
+  if (sizes.empty()) sizes = {1, 8, 64, 512};
+
+  // The classes whose tables are there: a probe of one of their positions finds it.
+  std::vector<int> classes;
+  std::mt19937 rng(12345);
+  {
+    Tablebases all(directory, 1);
+    for (int c = 1; c <= 35; ++c) {
+      Position p;
+      int score = 0, found = 0;
+      for (int tries = 0; tries < 200; ++tries) found += randomPosition(c, rng, p) && all.probe(p, score);
+      if (found) classes.push_back(c);
+    }
+  }
+  if (classes.empty()) {
+    std::fprintf(stderr, "no 3- or 4-man tables in %s\n", directory);
+    return 1;
+  }
+  std::vector<Position> positions;
+  while (positions.size() < count) {
+    Position p;
+    if (randomPosition(classes[rng() % classes.size()], rng, p)) positions.push_back(p);
+  }
+  // 64 positions over and over (long enough for the processor clock's ticks): their blocks stay cached.
+  std::vector<Position> hot;
+  for (std::size_t i = 0; i < 10 * count; ++i) hot.push_back(positions[i % std::min<std::size_t>(64, count)]);
+
+  std::printf("%zu positions of %zu classes in %s\n", positions.size(), classes.size(), directory);
+  std::printf("%8s %14s %14s %14s %12s %8s\n", "cache MB", "cold probes/s", "again probes/s", "hot probes/s",
+              "reads/probe", "found");
+  for (unsigned mb : sizes) {
+    Tablebases tb(directory, mb);
+    std::size_t found = 0, foundAgain = 0, foundHot = 0;
+    double cold = pass(tb, positions, found);
+    const unsigned long readsBefore = tb.cache.blockReads;
+    double again = pass(tb, positions, foundAgain);
+    const double reads = static_cast<double>(tb.cache.blockReads - readsBefore) / static_cast<double>(count);
+    pass(tb, hot, foundHot);
+    const double hotRate = pass(tb, hot, foundHot);
+    std::printf("%8u %14.0f %14.0f %14.0f %12.3f %8zu\n", mb, cold, again, hotRate, reads, found);
+  }
+  return 0;
+}
