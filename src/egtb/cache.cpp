@@ -1,5 +1,6 @@
 #include "egtb/cache.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -173,6 +174,9 @@ int tbReadByte(Tablebases& tb, int classNumber, int side, unsigned block, unsign
   e->side = side;
   e->block = static_cast<int>(block);
   if (!fillEntry(tb, e, classNumber, side, block)) {
+    // Without a word a damaged file would only make the engine play worse.
+    if (const char* path = tb.registry[classNumber].path[side].get())
+      std::fprintf(stderr, "Warning: block %u of %s cannot be read; the table is not used any more\n", block, path);
     tb.registry[classNumber].path[side].reset();
     e->lruOlder = cache.freeList;
     cache.freeList = e;

@@ -1,6 +1,7 @@
 #include "egtb/registry.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <new>
 
@@ -151,6 +152,9 @@ int tbInit(Tablebases& tb, const char* directories) {
     } else {
       std::memcpy(element, text, length);
       element[length] = '\0';
+      std::error_code error;
+      if (length > 0 && !std::filesystem::is_directory(element, error))
+        std::fprintf(stderr, "Warning: tablebase directory %s does not exist\n", element);
       for (int c = 1; c <= EgtbClassCount; ++c) {
         bool found = tbRegisterFile(tb, element, c, 0);
         if (!(EgtbClasses[c].flags & EgtbSymmetric)) found = tbRegisterFile(tb, element, c, 1) || found;

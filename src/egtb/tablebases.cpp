@@ -70,6 +70,8 @@ Tablebases::Tablebases(const char* directories, unsigned cacheMegabytes) {
   std::printf("Egtbs initializated(%d)\n", maxMen);
   tbCacheInit(*this, cacheMemory, cacheMegabytes * 1048576u);
   std::printf("Egtb cache size %luM\n", static_cast<unsigned long>(cacheMegabytes));
+  if (cache.slots == 0)
+    std::fprintf(stderr, "Warning: EGTB_CACHE_SIZE %u holds no block; the tablebases are not probed\n", cacheMegabytes);
 }
 
 Tablebases::~Tablebases() {

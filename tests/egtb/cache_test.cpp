@@ -189,6 +189,31 @@ TEST_F(TbCacheTest, UnreadableTablesAreDropped) {
   EXPECT_EQ(readChecked(Krbknn, 1, 4, 7, wide2), 1u);
 }
 
+// A block that cannot be decoded during play is named on standard error, once.
+TEST_F(TbCacheTest, UndecodableBlockIsToldOnStandardError) {
+  // Every block decodes to a match at distance 0, which no block can hold.
+  TbHeaderFields fields;
+  fields.packedLengths.assign(4, 1);
+  fields.lastBlockLength = 28644 - 3 * 8192;
+  fields.codeLengths.assign(TbSymbols, 0);
+  fields.codeLengths[256] = 1;
+  Bytes file;
+  ASSERT_TRUE(tbWriteHeader(fields, file));
+  file.insert(file.end(), 4, 0);
+  TempDir d;
+  ASSERT_TRUE(writeFile(d.file("kqk.nbb.emd"), file));
+  ASSERT_EQ(tbInit(tb, d.path.c_str()), 3);
+  useSlots(2);
+  ChildRun run = runInChild(
+      [&] {
+        const int first = tbReadByte(tb, Kqk, 1, 2, 5), second = tbReadByte(tb, Kqk, 1, 0, 0);
+        std::printf("%d %d %d\n", first, second, tbIsRegistered(tb, Kqk, 1));
+      },
+      true);
+  EXPECT_EQ(run.out, "Warning: block 2 of " + d.file("kqk.nbb.emd") +
+                         " cannot be read; the table is not used any more\n32767 32767 0\n");
+}
+
 TEST_F(TbCacheTest, FilesOpenLazilyAndReopenWhenOutOfHandles) {
   useSlots(8);
   EXPECT_EQ(tb.registry[Kqk].file[0], nullptr);

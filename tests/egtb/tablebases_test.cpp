@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/board_fen.h"
-
+#include <fstream>
 #include <random>
+
+#include "support/board_fen.h"
 
 #include "board/position.h"
 #include "egtb/cache.h"
@@ -382,6 +383,34 @@ TEST_F(TbProbeTest, StartUpLinesAndCacheMemoryFailure) {
       true);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "Out of memory error: Cannot allocate memory\nmen 0 memory 0 found 0 registered 0\n");
+}
+
+// What would leave probing off without a word is told on standard error; standard output keeps its lines.
+TEST_F(TbProbeTest, NoCacheAndMissingDirectoriesAreToldOnStandardError) {
+  TempDir d;
+  const std::string errors = d.file("errors");
+  const std::string missing = d.file("no-such-directory");
+  const struct {
+    std::string directories;
+    unsigned megabytes;
+    const char* out;
+    std::string err;
+  } cases[] = {
+      {sparse->path, 0, "Egtbs initializated(6)\nEgtb cache size 0M\n",
+       "Warning: EGTB_CACHE_SIZE 0 holds no block; the tablebases are not probed\n"},
+      {missing + ";" + sparse->path, 1, "Egtbs initializated(6)\nEgtb cache size 1M\n",
+       "Warning: tablebase directory " + missing + " does not exist\n"},
+      {";" + sparse->path, 1, "Egtbs initializated(6)\nEgtb cache size 1M\n", ""},
+  };
+  for (const auto& c : cases) {
+    ChildRun run = runInChild([&] {
+      if (!std::freopen(errors.c_str(), "w", stderr)) return;
+      Tablebases t(c.directories.c_str(), c.megabytes);
+    });
+    EXPECT_EQ(run.out, c.out) << c.directories;
+    std::ifstream in(errors);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.err) << c.directories;
+  }
 }
 
 }  // namespace

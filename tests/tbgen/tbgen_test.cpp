@@ -19,6 +19,7 @@
 #include "egtb/class_table.h"
 #include "egtb/tablebases.h"
 #include "gen_board.h"
+#include "gen_write.h"
 #include "generator.h"
 
 namespace {
@@ -252,6 +253,49 @@ TEST(TbgenFiles, WritesTablesTheEngineProbesAndDoesNotRebuildThem) {
   }
   command = std::string(TBGEN_BINARY) + " -d " + dir + " -c kqk krk > " + dir + "/out3.txt";
   EXPECT_EQ(std::system(command.c_str()), 0);
+  std::filesystem::remove_all(top);
+}
+
+// A table cut short (as by a run stopped while writing) is built again on the
+// next run; --verify names the tables whose values break the rules.
+TEST(TbgenFiles, DamagedTablesAreBuiltAgainAndVerifyNamesThem) {
+  const std::string top = tempDirectory("damaged"), dir = top + "/tables";
+  auto run = [&](const std::string& args, std::string& out) {
+    const std::string command = std::string(TBGEN_BINARY) + " " + args + " > " + top + "/out.txt 2>&1";
+    const int status = std::system(command.c_str());
+    out = readFile(top + "/out.txt");
+    return status;
+  };
+  std::string out;
+  ASSERT_EQ(run("-z -d " + dir + " kqk krk", out), 0) << out;
+  const std::string kqk = dir + "/kqk.nbw.emd", whole = readFile(kqk);
+  std::filesystem::resize_file(kqk, whole.size() - 7);
+  EXPECT_EQ(run("-z -d " + dir + " kqk krk", out), 0) << out;
+  EXPECT_NE(out.find("kqk: " + kqk + " is damaged, built again"), std::string::npos) << out;
+  EXPECT_NE(out.find("krk: found, not rebuilt"), std::string::npos) << out;
+  EXPECT_EQ(readFile(kqk), whole);
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(entry.path().string().find(".partial"), std::string::npos) << entry.path();
+
+  EXPECT_EQ(run("--verify " + dir, out), 0) << out;
+  EXPECT_NE(out.find("2 classes checked, 0 damaged, 0 not checked"), std::string::npos) << out;
+  // One wrong value that still decodes, and one file whose block no longer decodes.
+  GenTableStore store;
+  ASSERT_TRUE(store.load(dir, tbClassNumber("krk")));
+  std::vector<std::int8_t>& krk = store.table[tbClassNumber("krk")][0];
+  const auto win = std::find_if(krk.begin(), krk.end(), [](std::int8_t b) { return b > 0 && b < 120; });
+  ASSERT_NE(win, krk.end());
+  ++*win;
+  ASSERT_TRUE(genWriteTable(dir, tbClassNumber("krk"), 0, krk, true));
+  std::string bytes = readFile(kqk);
+  bytes[bytes.size() - 300] = static_cast<char>(bytes[bytes.size() - 300] ^ 0x55);
+  writeFile(kqk, bytes);
+  EXPECT_EQ(run("--verify " + dir, out), 1 << 8) << out;
+  EXPECT_NE(out.find("kqk: damaged"), std::string::npos) << out;
+  EXPECT_NE(out.find("krk: damaged: krk table 0 number " + std::to_string(win - krk.begin()) + ": stored"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" checked, 2 damaged, 0 not checked"), std::string::npos) << out;
   std::filesystem::remove_all(top);
 }
 

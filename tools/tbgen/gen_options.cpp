@@ -6,10 +6,12 @@
 #include <thread>
 
 #include "egtb/class_table.h"
+#include "gen_values.h"
 
 static void usage() {
   std::printf(
       "usage: vendrake-tbgen [-d dir] [-j threads] [-m megabytes] [-z] [-f] [-v] [-c] [class|3|4|5|all ...]\n"
+      "       vendrake-tbgen --verify dir [-j threads]\n"
       "  -d dir      where the tables go and are looked for (default: current directory)\n"
       "  -j threads  threads that build the tables (default: every core)\n"
       "  -m megabytes  working memory of the classes built at once (default 160;\n"
@@ -17,7 +19,9 @@ static void usage() {
       "  -z          write compressed .emd files instead of .nbw/.nbb\n"
       "  -f          rebuild tables that are already there\n"
       "  -v          check every table written against its successors\n"
-      "  -c          only check the tables that are there\n"
+      "  -c          only check the named tables\n"
+      "  --verify dir  check every table in dir against the rules of retrograde\n"
+      "              analysis and name the damaged ones (exit status 1 for any)\n"
       "  classes: names such as kqkr, or 3, 4, 5 for every class of that many men;\n"
       "  all (the default) is every 3- and 4-man class. Classes the named ones\n"
       "  reach by captures and promotions are built too.\n");
@@ -47,6 +51,10 @@ bool genParseOptions(int argc, char** argv, GenOptions& options) {
       options.verify = true;
     } else if (arg == "-c") {
       options.checkOnly = true;
+    } else if (arg == "--verify" && a + 1 < argc) {
+      options.checkOnly = true;
+      options.everyTable = true;
+      options.directory = argv[++a];
     } else if (arg == "all") {
       addMen(options.wanted, 3);
       addMen(options.wanted, 4);
@@ -58,6 +66,15 @@ bool genParseOptions(int argc, char** argv, GenOptions& options) {
       usage();
       return false;
     }
+  }
+  if (options.everyTable) {
+    options.wanted.clear();
+    for (int c = 1; c <= EgtbClassCount; ++c) {
+      std::string damaged;
+      if (tbClassMen(c) <= 5 && genTablesPresent(options.directory, c, damaged) != GenFiles::Missing)
+        options.wanted.push_back(c);
+    }
+    return true;
   }
   if (options.wanted.empty()) {
     addMen(options.wanted, 3);

@@ -12,7 +12,8 @@ struct GenOptions {
   bool compress = false;         // -z: .emd files
   bool force = false;            // -f: rebuild tables that are there
   bool verify = false;           // -v: check each table written
-  bool checkOnly = false;        // -c: only check the tables that are there
+  bool checkOnly = false;        // -c: only check the named tables
+  bool everyTable = false;       // --verify: check every table in the directory
   std::vector<int> wanted;       // class numbers named on the command line
 };
 

@@ -240,27 +240,40 @@ std::vector<int> genBuildOrder(const std::vector<int>& wanted, bool alone) {
 }
 
 int genCheckTables(const GenOptions& options, const std::vector<int>& order) {
+  GenPool pool(options.threads);
+  const GenWorkers workers{&pool, 0, nullptr};
   GenTableStore store;
-  int failures = 0;
+  int damaged = 0, checked = 0, unchecked = 0;
   for (int c : order) {
-    if (!store.load(options.directory, c)) {
+    std::string name;
+    if (genTablesPresent(options.directory, c, name) == GenFiles::Missing) {
       std::printf("%s: no table\n", EgtbClasses[c].name);
-      ++failures;
+      ++unchecked;
+    } else if (!store.load(options.directory, c, &name)) {
+      std::printf("%s: damaged: %s cannot be read\n", EgtbClasses[c].name, name.c_str());
+      ++damaged;
     }
   }
   for (int c : order) {
     if (!store.has(c)) continue;
     bool depsThere = true;
     for (int d : genDependencies(c)) depsThere &= store.has(d) || store.load(options.directory, d);
-    GenResult r = depsThere ? genVerifyClass(c, store) : GenResult{};
+    if (!depsThere) {
+      std::printf("%s: not checked: smaller tables missing or damaged\n", EgtbClasses[c].name);
+      ++unchecked;
+      continue;
+    }
+    GenResult r = genVerifyClass(c, store, workers);
+    ++checked;
     if (!r.ok) {
-      std::printf("%s: check failed: %s\n", EgtbClasses[c].name, depsThere ? r.error.c_str() : "smaller tables missing");
-      ++failures;
+      std::printf("%s: damaged: %s\n", EgtbClasses[c].name, r.error.c_str());
+      ++damaged;
     } else {
       genPrintStats("checked", c, r);
     }
   }
-  return failures ? 1 : 0;
+  std::printf("%d classes checked, %d damaged, %d not checked\n", checked, damaged, unchecked);
+  return damaged || unchecked ? 1 : 0;
 }
 
 int genBuildTables(const GenOptions& options, const std::vector<int>& order) {
@@ -271,12 +284,20 @@ int genBuildTables(const GenOptions& options, const std::vector<int>& order) {
   }
   BuildRun run(options, order);
   for (int c : order) {
-    if (!options.force && genTablesPresent(options.directory, c)) {
+    std::string damaged;
+    GenFiles files = genTablesPresent(options.directory, c, damaged);
+    if (files == GenFiles::Present && !options.force) {
       run.state[c] = ClassState::Done;
       std::printf("%s: found, not rebuilt\n", EgtbClasses[c].name);
-    } else {
-      run.totalPositions += positionsOf(c);
+      continue;
     }
+    // The engine would refuse to start on a damaged file, and a table of the other kind could not replace it.
+    for (; files == GenFiles::Damaged; files = genTablesPresent(options.directory, c, damaged)) {
+      std::printf("%s: %s is damaged, built again\n", EgtbClasses[c].name, damaged.c_str());
+      std::error_code error;
+      if (!std::filesystem::remove(damaged, error)) break;
+    }
+    run.totalPositions += positionsOf(c);
   }
   std::fflush(stdout);
   setPriorities(run);

@@ -62,7 +62,7 @@ static bool readCompressed(const std::string& path, std::vector<std::int8_t>& da
   return ok;
 }
 
-bool GenTableStore::load(const std::string& directory, int classNumber) {
+bool GenTableStore::load(const std::string& directory, int classNumber, std::string* failed) {
   int sides = (EgtbClasses[classNumber].flags & EgtbSymmetric) ? 1 : 2;
   std::vector<std::int8_t> data[2];
   for (int side = 0; side < sides; ++side) {
@@ -74,10 +74,13 @@ bool GenTableStore::load(const std::string& directory, int classNumber) {
       size_t got = std::fread(data[side].data(), 1, size + 1, file);
       std::fclose(file);
       data[side].resize(got);
-    } else if (!readCompressed(name + ".emd", data[side])) {
+    } else if (name += ".emd"; !readCompressed(name, data[side])) {
+      data[side].clear();
+    }
+    if (data[side].size() != size) {
+      if (failed) *failed = name;
       return false;
     }
-    if (data[side].size() != size) return false;
   }
   for (int side = 0; side < sides; ++side) table[classNumber][side] = std::move(data[side]);
   return true;
@@ -107,14 +110,37 @@ int GenTableStore::probe(const GenBoard& board) const {
   return genValueOfByte(data[slot.index]);
 }
 
-bool genTablesPresent(const std::string& directory, int classNumber) {
+// A compressed file whose header and index are sound and cover exactly the file and the table's positions.
+static bool compressedSound(const std::string& path, std::uint32_t positions) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::unique_ptr<TbCompressedFile> context;
+  bool ok = tbOpenCompressed(context, file) == 0 && context->blockSize == TbDecodeBlockSize &&
+            context->blockCount > 0 &&
+            std::uint64_t(context->blockCount - 1) * TbDecodeBlockSize + std::uint64_t(context->lastBlockSize) == positions;
+  std::fclose(file);
+  std::error_code error;
+  return ok && std::filesystem::file_size(path, error) == context->blockOffsets[context->blockCount] && !error;
+}
+
+GenFiles genTablesPresent(const std::string& directory, int classNumber, std::string& damaged) {
   int sides = (EgtbClasses[classNumber].flags & EgtbSymmetric) ? 1 : 2;
+  GenFiles state = GenFiles::Present;
   for (int side = 0; side < sides; ++side) {
-    std::string name = genFileName(directory, classNumber, side);
+    const std::uint32_t positions = EgtbClasses[classNumber].expectedSize[side];
+    const std::string name = genFileName(directory, classNumber, side);
     std::error_code error;
-    auto size = std::filesystem::file_size(name, error);
-    if (!error && size == EgtbClasses[classNumber].expectedSize[side]) continue;
-    if (!std::filesystem::exists(name + ".emd", error)) return false;
+    if (std::filesystem::exists(name, error)) {
+      if (std::filesystem::file_size(name, error) == positions && !error) continue;
+      damaged = name;
+      return GenFiles::Damaged;
+    }
+    if (std::filesystem::exists(name + ".emd", error)) {
+      if (compressedSound(name + ".emd", positions)) continue;
+      damaged = name + ".emd";
+      return GenFiles::Damaged;
+    }
+    state = GenFiles::Missing;
   }
-  return true;
+  return state;
 }

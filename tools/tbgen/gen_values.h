@@ -38,13 +38,19 @@ class GenTableStore {
   GenClassMap classes;
 
   bool has(int classNumber) const;
-  // Reads a class's plain files from `directory`; false when one is missing or has the wrong size.
-  bool load(const std::string& directory, int classNumber);
+  // Reads a class's files (plain or compressed) from `directory`; false when
+  // one is missing or cannot be read whole, its name then in `failed` if given.
+  bool load(const std::string& directory, int classNumber, std::string* failed = nullptr);
   // Value of a position for its side to move; bare kings are a draw.
   // GenUnknown when the table is not there.
   int probe(const GenBoard& board) const;
 };
 
 std::string genFileName(const std::string& directory, int classNumber, int side);
-// Whether every file of a class is in `directory`: plain of the expected size, or compressed.
-bool genTablesPresent(const std::string& directory, int classNumber);
+
+enum class GenFiles { Missing, Present, Damaged };
+// Whether every file of a class is in `directory`: plain of the expected size,
+// or compressed with a sound header and index that cover the whole file and
+// the expected positions. Damaged names the first file that is there but not
+// sound (`damaged` holds its name).
+GenFiles genTablesPresent(const std::string& directory, int classNumber, std::string& damaged);

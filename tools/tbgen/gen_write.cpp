@@ -5,15 +5,24 @@
 #include "egtb/class_table.h"
 #include "egtb/writer.h"
 
+// The file is written under a temporary name and renamed when complete, so
+// that a run stopped while writing leaves no partial table under a table's name.
 bool genWriteTable(const std::string& directory, int classNumber, int side, const std::vector<std::int8_t>& data,
                    bool compress) {
-  std::string name = genFileName(directory, classNumber, side);
+  const std::string name = genFileName(directory, classNumber, side) + (compress ? ".emd" : "");
+  const std::string partial = name + ".partial";
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
-  if (compress) return tbWriteCompressedFile((name + ".emd").c_str(), bytes, data.size());
-  std::FILE* file = std::fopen(name.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(bytes, 1, data.size(), file) == data.size();
-  return std::fclose(file) == 0 && ok;
+  bool ok;
+  if (compress) {
+    ok = tbWriteCompressedFile(partial.c_str(), bytes, data.size());
+  } else {
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
+    ok = file && std::fwrite(bytes, 1, data.size(), file) == data.size();
+    ok = file && std::fclose(file) == 0 && ok;
+  }
+  ok = ok && std::rename(partial.c_str(), name.c_str()) == 0;
+  if (!ok) std::remove(partial.c_str());
+  return ok;
 }
 
 void genPrintStats(const char* what, int classNumber, const GenResult& result) {
