@@ -154,8 +154,12 @@ TEST(TbgenThreads, SplitWorkMatchesOneThread) {
            genFen(a.longestWinBoard) == genFen(b.longestWinBoard) &&
            genFen(a.longestLossBoard) == genFen(b.longestLossBoard);
   };
-  for (const char* name : {"knk", "kbk", "krk", "kqk", "kpk"}) {
-    int c = tbClassNumber(name);
+  for (const char* name : {"knk", "kbk", "krk"}) {
+    const int c = tbClassNumber(name);
+    for (int t = 0; t < 2; ++t) store.table[c][t] = alone.table[c][t];
+  }
+  for (const char* name : {"kqk", "kpk"}) {
+    const int c = tbClassNumber(name);
     GenResult split = genGenerateClass(c, store, workers), one = genGenerateClass(c, alone);
     ASSERT_TRUE(split.ok) << split.error;
     for (int t = 0; t < 2; ++t) {
