@@ -300,11 +300,13 @@ TEST(TbgenFiles, DamagedTablesAreBuiltAgainAndVerifyNamesThem) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find(" checked, 2 damaged, 0 not checked"), std::string::npos) << out;
+  EXPECT_EQ(run("--verify " + top + "/nothing-here", out), 1 << 8) << out;
+  EXPECT_EQ(out, "no tables in " + top + "/nothing-here\n");
   std::filesystem::remove_all(top);
 }
 
 TEST(TbgenFiles, BadArgumentsGiveUsage) {
-  for (const char* args : {"kzk", "-j", "kqqqkqq", "-x"}) {
+  for (const char* args : {"kzk", "-j", "kqqqkqq", "-x", "--verify"}) {
     std::string command = std::string(TBGEN_BINARY) + " " + args + " > /dev/null";
     int status = std::system(command.c_str());
     EXPECT_NE(status, 0) << args;

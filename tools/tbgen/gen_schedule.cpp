@@ -198,7 +198,7 @@ void showProgress(BuildRun& run) {
   std::unique_lock<std::mutex> guard(run.lock);
   while (!run.finished) {
     if (run.changed.wait_for(guard, std::chrono::seconds(10), [&] { return run.finished; })) return;
-    int done = 0, toBuild = 0;
+    int done = 0;
     std::string building;
     for (int c : run.order) {
       if (run.state[c] == ClassState::Done) ++done;
@@ -207,9 +207,8 @@ void showProgress(BuildRun& run) {
       building += std::string(building.empty() ? "" : ", ") + EgtbClasses[c].name + " (" +
                   stepName(run.step[c].load(std::memory_order_relaxed), buffer) + ")";
     }
-    toBuild = static_cast<int>(run.order.size());
     std::fprintf(stderr, "vendrake-tbgen: %.0f s, %d of %d classes done, %.0f%% of the positions; building %s\n",
-                 secondsSince(run.start), done, toBuild,
+                 secondsSince(run.start), done, static_cast<int>(run.order.size()),
                  run.totalPositions ? 100.0 * double(run.donePositions) / double(run.totalPositions) : 100.0,
                  building.empty() ? "nothing" : building.c_str());
   }
@@ -240,6 +239,10 @@ std::vector<int> genBuildOrder(const std::vector<int>& wanted, bool alone) {
 }
 
 int genCheckTables(const GenOptions& options, const std::vector<int>& order) {
+  if (order.empty()) {
+    std::printf("no tables in %s\n", options.directory.empty() ? "." : options.directory.c_str());
+    return 1;
+  }
   GenPool pool(options.threads);
   const GenWorkers workers{&pool, 0, nullptr};
   GenTableStore store;
