@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "board/make_move.h"
@@ -305,11 +308,25 @@ TEST(TbgenFiles, DamagedTablesAreBuiltAgainAndVerifyNamesThem) {
   std::filesystem::remove_all(top);
 }
 
-TEST(TbgenFiles, BadArgumentsGiveUsage) {
-  for (const char* args : {"kzk", "-j", "kqqqkqq", "-x", "--verify"}) {
-    std::string command = std::string(TBGEN_BINARY) + " " + args + " > /dev/null";
-    int status = std::system(command.c_str());
-    EXPECT_NE(status, 0) << args;
+TEST(TbgenFiles, BadArgumentsGiveUsageOnStandardErrorAndHelpAndVersionAnswer) {
+  struct Case {
+    const char* args;
+    int exitCode;
+    const char* stdoutStart;  // nullptr: nothing on standard output
+  };
+  const Case cases[] = {{"kzk", 2, nullptr}, {"-j", 2, nullptr},    {"kqqqkqq", 2, nullptr},
+                        {"-x", 2, nullptr},  {"--verify", 2, nullptr}, {"--help", 0, "usage: vendrake-tbgen"},
+                        {"--version", 0, "vendrake-tbgen 2.28\n"}};
+  const std::string out = ::testing::TempDir() + "tbgen_args.txt";
+  for (const Case& c : cases) {
+    const std::string command = std::string(TBGEN_BINARY) + " " + c.args + " > " + out + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.args;
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.args;
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (c.stdoutStart == nullptr) EXPECT_EQ(text, "") << c.args;
+    else EXPECT_EQ(text.rfind(c.stdoutStart, 0), 0u) << c.args << ": " << text;
   }
 }
 

@@ -8,10 +8,11 @@
 #include "egtb/class_table.h"
 #include "gen_values.h"
 
-static void usage() {
-  std::printf(
+static void usage(std::FILE* stream) {
+  std::fprintf(stream,
       "usage: vendrake-tbgen [-d dir] [-j threads] [-m megabytes] [-z] [-f] [-v] [-c] [class|3|4|5|all ...]\n"
       "       vendrake-tbgen --verify dir [-j threads]\n"
+      "       vendrake-tbgen --help | --version\n"
       "  -d dir      where the tables go and are looked for (default: current directory)\n"
       "  -j threads  threads that build the tables (default: every core)\n"
       "  -m megabytes  working memory of the classes built at once (default 160;\n"
@@ -33,11 +34,17 @@ static void addMen(std::vector<int>& wanted, int men) {
   }
 }
 
-bool genParseOptions(int argc, char** argv, GenOptions& options) {
+GenParse genParseOptions(int argc, char** argv, GenOptions& options) {
   options.threads = std::max(1u, std::thread::hardware_concurrency());
   for (int a = 1; a < argc; ++a) {
     std::string arg = argv[a];
-    if (arg == "-d" && a + 1 < argc) {
+    if (arg == "--help" || arg == "-h") {
+      usage(stdout);
+      return GenParse::Done;
+    } else if (arg == "--version") {
+      std::printf("vendrake-tbgen 2.28\n");
+      return GenParse::Done;
+    } else if (arg == "-d" && a + 1 < argc) {
       options.directory = argv[++a];
     } else if (arg == "-j" && a + 1 < argc) {
       options.threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++a])));
@@ -63,8 +70,8 @@ bool genParseOptions(int argc, char** argv, GenOptions& options) {
     } else if (int c = tbClassNumber(arg.c_str()); c != 0 && tbClassMen(c) <= 5) {
       options.wanted.push_back(c);
     } else {
-      usage();
-      return false;
+      usage(stderr);
+      return GenParse::Error;
     }
   }
   if (options.everyTable) {
@@ -74,11 +81,11 @@ bool genParseOptions(int argc, char** argv, GenOptions& options) {
       if (tbClassMen(c) <= 5 && genTablesPresent(options.directory, c, damaged) != GenFiles::Missing)
         options.wanted.push_back(c);
     }
-    return true;
+    return GenParse::Run;
   }
   if (options.wanted.empty()) {
     addMen(options.wanted, 3);
     addMen(options.wanted, 4);
   }
-  return true;
+  return GenParse::Run;
 }

@@ -17,5 +17,6 @@ struct GenOptions {
   std::vector<int> wanted;       // class numbers named on the command line
 };
 
-// False (after printing the usage) when an argument is not understood.
-bool genParseOptions(int argc, char** argv, GenOptions& options);
+enum class GenParse { Run, Done, Error };
+// Done after --help or --version; Error, with the usage on standard error, when an argument is not understood.
+GenParse genParseOptions(int argc, char** argv, GenOptions& options);

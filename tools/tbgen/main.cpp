@@ -5,7 +5,8 @@
 
 int main(int argc, char** argv) {
   GenOptions options;
-  if (!genParseOptions(argc, argv, options)) return 2;
+  const GenParse parse = genParseOptions(argc, argv, options);
+  if (parse != GenParse::Run) return parse == GenParse::Done ? 0 : 2;
   std::vector<int> order = genBuildOrder(options.wanted, options.checkOnly);
   return options.checkOnly ? genCheckTables(options, order) : genBuildTables(options, order);
 }
