@@ -1,36 +1,100 @@
 #!/usr/bin/env bash
-# Perft speed of Vendrake and of Debian's stockfish on the same positions in
-# the same run: leaves per second and the ratio Vendrake / stockfish.
+# Perft speed of Vendrake against Debian's stockfish on the same positions in
+# the same run, both timed warm: each engine runs as one process for the whole
+# run, and a count is timed from the moment its command is written to the
+# moment the answer line is read, so start-up, table set-up and stockfish's
+# network loading are left out. Vendrake's own timer (its "time=" figure) is
+# shown beside it. Each position is run ROUNDS times, the two engines taking
+# turns, and the fastest round of each counts (the least disturbed by load).
+#
+#   ROUNDS=3          rounds per position
+#   ENGINE=path       the Vendrake binary (default build/vendrake, built if missing)
+#   INSTALL=1         apt-get installs stockfish when it is missing
+#
+# Both count leaves with bulk counting at the last ply (no make for the last move).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ENGINE=${ENGINE:-$PWD/build/vendrake}
+ROUNDS=${ROUNDS:-3}
 [ -x "$ENGINE" ] || make build >/dev/null
-export PATH=$PATH:/usr/games
-command -v stockfish >/dev/null ||
-  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq stockfish >/dev/null; }
+PEER=$(command -v stockfish || echo /usr/games/stockfish)
+if [ ! -x "$PEER" ]; then
+  [ "${INSTALL:-0}" = 1 ] || { echo "stockfish is not installed (INSTALL=1 installs it)" >&2; exit 1; }
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq stockfish >/dev/null
+  PEER=/usr/games/stockfish
+fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-printf 'HASH_SIZE 4\n' > "$work/vendrake.ini"
-ms() { date +%s%3N; }
+printf 'HASH_SIZE 1\nPAWN_HASH_SIZE 1\n' >"$work/vendrake.ini"
+ns() { date +%s%N; }
 
-run() {  # name fen depth
-  local name=$1 fen=$2 depth=$3
-  local t0 t1 t2 ours theirs
-  t0=$(ms)
-  ours=$(cd "$work" && printf 'setboard %s\nperft %d\nquit\n' "$fen" "$depth" | "$ENGINE" |
-         sed -n 's/.*nodes=\([0-9]*\).*/\1/p')
-  t1=$(ms)
-  theirs=$(printf 'position fen %s\ngo perft %d\nquit\n' "$fen" "$depth" | stockfish 2>/dev/null |
-           sed -n 's/^Nodes searched: //p')
-  t2=$(ms)
-  awk -v n="$name" -v d="$depth" -v a="$ours" -v b="$theirs" -v ta=$((t1 - t0)) -v tb=$((t2 - t1)) 'BEGIN {
-    ra = a / (ta > 0 ? ta : 1) * 1000; rb = b / (tb > 0 ? tb : 1) * 1000
-    printf "%-9s perft %d: vendrake %d leaves in %d ms (%.1fM/s), stockfish %d in %d ms (%.1fM/s), ratio %.2f\n",
-           n, d, a, ta, ra / 1e6, b, tb, rb / 1e6, ra / rb }'
+cd "$work"
+mkfifo vd.in vd.out sf.in sf.out
+"$ENGINE" <vd.in >vd.out &
+vd_pid=$!
+"$PEER" <sf.in >sf.out 2>/dev/null &
+sf_pid=$!
+trap 'kill $vd_pid $sf_pid 2>/dev/null; rm -rf "$work"' EXIT
+exec 3>vd.in 4<vd.out 5>sf.in 6<sf.out
+
+# Reads lines of an engine until one matches; prints it.
+await() {  # fd pattern
+  local line
+  while IFS= read -r -u "$1" line; do
+    if [[ $line =~ $2 ]]; then printf '%s\n' "$line"; return 0; fi
+  done
+  echo "engine ended before answering" >&2
+  exit 1
 }
 
-for round in 1 2 3; do
-  run start "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" 6
-  run kiwipete "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1" 5
-done
+printf 'xboard\nprotover 2\n' >&3
+await 4 'feature done=1' >/dev/null
+printf 'uci\nisready\n' >&5
+await 6 '^readyok' >/dev/null
+
+# Sets the position in both engines, then times one count in each; prints
+# "leaves vendrake_ns own_ms stockfish_leaves stockfish_ns".
+round() {  # fen depth
+  local t0 t1 line ours own theirs
+  printf 'force\nsetboard %s\nperft 1\n' "$1" >&3
+  await 4 'nodes=' >/dev/null
+  t0=$(ns)
+  printf 'perft %d\n' "$2" >&3
+  line=$(await 4 'nodes=')
+  t1=$(ns)
+  ours=$(sed 's/.*nodes=\([0-9-]*\).*/\1/' <<<"$line")
+  own=$(sed 's/.*time=\([0-9.]*\).*/\1/' <<<"$line")
+  local vd=$((t1 - t0))
+  printf 'position fen %s\ngo perft 1\n' "$1" >&5
+  await 6 '^Nodes searched' >/dev/null
+  t0=$(ns)
+  printf 'go perft %d\n' "$2" >&5
+  line=$(await 6 '^Nodes searched')
+  t1=$(ns)
+  theirs=${line#Nodes searched: }
+  echo "$ours $vd $own $theirs $((t1 - t0))"
+}
+
+echo "perft timed warm inside running engines; best of $ROUNDS rounds, the engines taking turns"
+printf '%-10s %5s %11s %11s %10s %11s %7s\n' position depth leaves vendrake own-timer stockfish ratio
+measure() {  # name fen depth
+  local best_vd=0 best_sf=0 own=0 leaves=0 r out
+  for ((r = 0; r < ROUNDS; ++r)); do
+    out=$(round "$2" "$3")
+    read -r a vd o b sf <<<"$out"
+    if [ "$a" != "$b" ]; then echo "$1: leaf counts differ: vendrake $a, stockfish $b" >&2; exit 1; fi
+    leaves=$a
+    if [ "$best_vd" = 0 ] || [ "$vd" -lt "$best_vd" ]; then best_vd=$vd; own=$o; fi
+    if [ "$best_sf" = 0 ] || [ "$sf" -lt "$best_sf" ]; then best_sf=$sf; fi
+  done
+  awk -v n="$1" -v d="$3" -v l="$leaves" -v a="$best_vd" -v o="$own" -v b="$best_sf" 'BEGIN {
+    printf "%-10s %5d %11d %8.1fM/s %8.2f s %8.1fM/s %7.2f\n", n, d, l, l / a * 1e3, o, l / b * 1e3, b / a }'
+}
+
+measure start "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" 6
+measure kiwipete "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1" 5
+measure endgame "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1" 7
+measure promotion "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1" 6
+echo "vendrake and stockfish columns: leaves per second; ratio: vendrake / stockfish"
+printf 'quit\n' >&3
+printf 'quit\n' >&5
