@@ -1,5 +1,3 @@
-#include <bit>
-
 #include "board/tables.h"
 #include "eval/evaluation.h"
 #include "eval/side_view.h"
@@ -69,8 +67,9 @@ Bitboard beside(int s) {
   return ((b << 1) & ~FileA) | ((b >> 1) & ~FileH);
 }
 
-// Value of the pawn of `colour` on s, good for that colour.
-int pawnValue(const Position& p, int colour, int s, int opponentClass) {
+// Adds the values of the pawn of `colour` on s, good for that colour, for each
+// opponent's class.
+void addPawnValues(const Position& p, int colour, int s, int (&sums)[4]) {
   const int enemy = colour ^ 1;
   const Bitboard own = p.pieceBB[colour][Pawn], enemyPawns = p.pieceBB[enemy][Pawn];
   const int f = fileOf(s), up = forward(colour), rank = relativeRank(colour, s);
@@ -91,61 +90,60 @@ int pawnValue(const Position& p, int colour, int s, int opponentClass) {
   const bool duo = (beside(s) & own) != 0;
   const bool blocked = (SquareBit[s + up] & enemyPawns) != 0;
 
-  int value = PawnShape[open][doubled + 2 * isolated][opponentClass];
-  if (backward && open) value += Backward[opponentClass];
-  if (passed) value += PassedBase[opponentClass] * PassedRank[tableSquare(colour, s)];
-  if (duo) value += Duo[rank];
-  if (blocked) value += Blocked[rank];
-  return value + PawnCentre[colour][s] * opponentClass;
-}
-
-// Which of the squares in `pawns` hold White pawns, one bit per square in
-// square order. The key and the union cannot tell the colours apart, so this
-// keeps a structure from taking the score of its colour-swapped twin.
-std::uint16_t colourPattern(Bitboard pawns, Bitboard white) {
-  std::uint16_t pattern = 0;
-  for (; white; white &= white - 1) {
-    const Bitboard below = (white & (0 - white)) - 1;
-    pattern |= static_cast<std::uint16_t>(1u << std::popcount(pawns & below));
+  const int fixed = (duo ? Duo[rank] : 0) + (blocked ? Blocked[rank] : 0);
+  const int passedRank = passed ? PassedRank[tableSquare(colour, s)] : 0;
+  const int centre = PawnCentre[colour][s];
+  for (int opponentClass = 0; opponentClass < 4; ++opponentClass) {
+    int value = PawnShape[open][doubled + 2 * isolated][opponentClass] + fixed;
+    if (backward && open) value += Backward[opponentClass];
+    value += PassedBase[opponentClass] * passedRank;
+    sums[opponentClass] += value + centre * opponentClass;
   }
-  return pattern;
 }
 
-static_assert(sizeof(PawnEntry) == 16, "the table holds megabytes * 65536 entries");
+static_assert(sizeof(PawnEntry) == 32, "two entries to a cache line");
+
+// Both sides' pawn sums for every opponent's class.
+void pawnSums(const Position& p, PawnEntry& entry) {
+  int white[4] = {0, 0, 0, 0}, black[4] = {0, 0, 0, 0};
+  for (int slot = 8; slot < 16; ++slot) {
+    if (p.slotType[White][slot] == Pawn) addPawnValues(p, White, static_cast<int>(p.slotSquare[White][slot]), white);
+    if (p.slotType[Black][slot] == Pawn) addPawnValues(p, Black, static_cast<int>(p.slotSquare[Black][slot]), black);
+  }
+  for (int c = 0; c < 4; ++c) {
+    entry.whiteSums[c] = static_cast<std::int16_t>(white[c]);
+    entry.blackSums[c] = static_cast<std::int16_t>(black[c]);
+  }
+}
+
+int scoreOf(const PawnEntry& entry, const Evaluation& e) {
+  return static_cast<std::int16_t>(entry.whiteSums[e.phaseB] - entry.blackSums[e.phaseW]);
+}
 
 }  // namespace
 
 int pawnStructure(const Evaluation& e) {
-  const Position& p = *e.position;
-  int sum = 0;
-  for (int slot = 8; slot < 16; ++slot) {
-    const int w = static_cast<int>(p.slotSquare[White][slot]), b = static_cast<int>(p.slotSquare[Black][slot]);
-    if (p.slotType[White][slot] == Pawn) sum += pawnValue(p, White, w, e.phaseB);
-    if (p.slotType[Black][slot] == Pawn) sum -= pawnValue(p, Black, b, e.phaseW);
-  }
-  return static_cast<std::int16_t>(sum);
+  PawnEntry entry;
+  pawnSums(*e.position, entry);
+  return scoreOf(entry, e);
 }
 
 int pawnEvaluate(Evaluation& e) {
   const Position& p = *e.position;
-  const Bitboard white = p.pieceBB[White][Pawn];
-  const Bitboard pawns = white | p.pieceBB[Black][Pawn];
+  const Bitboard white = p.pieceBB[White][Pawn], black = p.pieceBB[Black][Pawn];
   e.pawnEntry = nullptr;
-  if (pawns == 0) return 0;
+  if ((white | black) == 0) return 0;
   if (pawnTable == nullptr || pawnTable->entries == nullptr || pawnTable->count == 0) return pawnStructure(e);
 
+  // A mask gives the remainder whenever the count is a power of two.
   const std::uint32_t count = pawnTable->count;
-  const std::uint32_t index = count == 0x40000 ? (p.pawnCode & 0x3FFFF) : p.pawnCode % count;
+  const std::uint32_t index = (count & (count - 1)) == 0 ? (p.pawnCode & (count - 1)) : p.pawnCode % count;
   PawnEntry& entry = pawnTable->entries[index];
   e.pawnEntry = &entry;
-  const auto phases = static_cast<std::uint8_t>(e.phaseB * 16 + e.phaseW);
-  const std::uint16_t colours = colourPattern(pawns, white);
-  if (entry.pawns == pawns && entry.phases == phases && entry.colours == colours) return entry.score;
-
-  const int score = pawnStructure(e);
-  entry.pawns = pawns;
-  entry.phases = phases;
-  entry.colours = colours;
-  entry.score = static_cast<std::int16_t>(score);
-  return score;
+  if (entry.white != white || entry.black != black) {
+    pawnSums(p, entry);
+    entry.white = white;
+    entry.black = black;
+  }
+  return scoreOf(entry, e);
 }

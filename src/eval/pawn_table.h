@@ -3,16 +3,20 @@
 
 #include <cstdint>
 
-struct PawnEntry {
-  std::uint64_t pawns;  // both colours' pawns; 0 = empty
-  std::uint8_t phases;  // phaseB * 16 + phaseW
-  std::int16_t score;   // White's view
-  std::uint16_t colours;  // which of the squares in `pawns` hold White pawns (set by the evaluation)
+// One pawn structure with its values for every material class, so that a
+// structure met again after a piece trade needs no new computation.
+struct alignas(32) PawnEntry {
+  std::uint64_t white;  // White's pawns; white and black both 0 = empty
+  std::uint64_t black;
+  std::int16_t whiteSums[4];  // the sum of White's pawn values, by Black's material class
+  std::int16_t blackSums[4];  // Black's, by White's class
 };
 
 class PawnTable {
  public:
-  // Prints "Pawn Hash entries = N"; on allocation failure it has no entries.
+  // megabytes * 65536 entries (the count a 16-byte entry would give; an entry
+  // holds 32 bytes, so the table takes twice the megabytes). Prints
+  // "Pawn Hash entries = N"; on allocation failure it has no entries.
   explicit PawnTable(unsigned megabytes);
   ~PawnTable();
   PawnTable(const PawnTable&) = delete;

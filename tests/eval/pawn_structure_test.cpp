@@ -91,19 +91,23 @@ TEST_F(PawnHash, HitReturnsTheStoredScore) {
   Position p = positionFrom("4k3/8/8/4p3/2P5/3P4/8/4K3 w - -");
   EXPECT_EQ(probe(p, 0, 0), 72);
   ASSERT_NE(e.pawnEntry, nullptr);
-  EXPECT_EQ(e.pawnEntry->pawns, p.pieceBB[White][Pawn] | p.pieceBB[Black][Pawn]);
-  EXPECT_EQ(e.pawnEntry->phases, 0);
-  EXPECT_EQ(e.pawnEntry->score, 72);
-  // A planted score proves the second call reads the entry instead of recomputing.
-  e.pawnEntry->score = 1234;
-  EXPECT_EQ(probe(p, 0, 0), 1234);
+  EXPECT_EQ(e.pawnEntry->white, p.pieceBB[White][Pawn]);
+  EXPECT_EQ(e.pawnEntry->black, p.pieceBB[Black][Pawn]);
+  EXPECT_EQ(e.pawnEntry->whiteSums[0] - e.pawnEntry->blackSums[0], 72);
+  // A planted sum proves the second call reads the entry instead of recomputing.
+  e.pawnEntry->whiteSums[0] += 1000;
+  EXPECT_EQ(probe(p, 0, 0), 1072);
 }
 
-TEST_F(PawnHash, OtherPhasesRecompute) {
+// One entry holds the structure for every pair of classes: a trade of pieces
+// that leaves the pawns alone needs no new computation.
+TEST_F(PawnHash, OtherPhasesReadTheSameEntry) {
   Position p = positionFrom("4k3/8/8/4p3/2P5/3P4/8/4K3 w - -");
   EXPECT_EQ(probe(p, 0, 0), 72);
-  EXPECT_EQ(probe(p, 2, 1), 42);
-  EXPECT_EQ(e.pawnEntry->phases, 1 * 16 + 2);
+  PawnEntry* first = e.pawnEntry;
+  first->whiteSums[1] += 1000;  // White's pawns against Black's class 1
+  EXPECT_EQ(probe(p, 2, 1), 1042);
+  EXPECT_EQ(e.pawnEntry, first);
   EXPECT_EQ(probe(p, 3, 3), 27);
 }
 
