@@ -48,6 +48,8 @@ void prepareEvaluation(Evaluation& e, Position& position) {
   e.pawnClass = (position.wpmaterial + position.bpmaterial) / 4;
 }
 
+void prepareAttacks(Evaluation& e) { mapAttacks(*e.position, e.attacks); }
+
 int evaluate(Evaluation& e, int sign, Position& position) {
   const int W = position.wmaterial, B = position.bmaterial;
   const int wp = position.wpmaterial, bp = position.bpmaterial;
@@ -59,6 +61,7 @@ int evaluate(Evaluation& e, int sign, Position& position) {
   if (wp + bp == 0 && ((W <= 3 && B <= 3) || (W == 5 && B == 5)))
     return sign * (KingCentre[kingOf(position, White)] - KingCentre[63 - kingOf(position, Black)]);
 
+  prepareAttacks(e);
   for (int slot = 0; slot < 16; ++slot) {
     const unsigned wt = position.slotType[White][slot], bt = position.slotType[Black][slot];
     if (wt < EmptySlot && wt != Pawn) score += pieceTerm(e, White, slot);

@@ -2,6 +2,7 @@
 // Static evaluation from White's point of view, in centipawns.
 
 #include "board/position.h"
+#include "eval/attack_maps.h"
 #include "eval/pawn_table.h"
 
 class Evaluation {
@@ -14,6 +15,8 @@ class Evaluation {
   int phaseB = 0;
   // Pawn count of both sides div 4.
   int pawnClass = 0;
+  // Both colours' attacks in `position`, set by prepareAttacks.
+  AttackMaps attacks = {};
 };
 
 extern Evaluation evaluator;
@@ -22,6 +25,8 @@ extern Evaluation evaluator;
 int evaluate(Evaluation& evaluator, int sign, Position& position);
 // Sets position, phaseW, phaseB and pawnClass as evaluate does.
 void prepareEvaluation(Evaluation& evaluator, Position& position);
+// Maps both colours' attacks for the piece terms and king safety; needs position set.
+void prepareAttacks(Evaluation& evaluator);
 // Pawn-structure score from White's view, through the pawn table when there is one.
 // Needs position, phaseW and phaseB set.
 int pawnEvaluate(Evaluation& evaluator);
@@ -29,7 +34,8 @@ int pawnEvaluate(Evaluation& evaluator);
 int pawnStructure(const Evaluation& evaluator);
 
 // Term of the live non-pawn piece in `slot` of `colour`, positive when good for
-// that colour; the king's term includes its safety.
+// that colour; the king's term includes its safety. These need prepareEvaluation
+// and prepareAttacks for the position.
 int pieceTerm(const Evaluation& evaluator, int colour, int slot);
 // King safety of that side's king, positive when good for that side.
 int kingSafetyWhite(const Evaluation& evaluator);

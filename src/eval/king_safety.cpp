@@ -1,6 +1,7 @@
+#include <array>
+#include <bit>
 #include <initializer_list>
 
-#include "board/attack.h"
 #include "board/tables.h"
 #include "eval/evaluation.h"
 #include "eval/king_centre.h"
@@ -85,25 +86,22 @@ int fianchetto(const Position& p, const KingSide& side, int pawnSquare) {
   return adjust;
 }
 
-// Enemy-attacked squares among the five in front of and beside the king.
-int zoneAttacks(const Position& p, const KingSide& side, int k) {
-  const int f = fileOf(k), front = k + forward(side.colour);
-  int targets[5];
-  int n = 0;
-  targets[n++] = front;
-  if (f < 7) {
-    targets[n++] = front + 1;
-    targets[n++] = k + 1;
-  }
-  if (f > 0) {
-    targets[n++] = front - 1;
-    targets[n++] = k - 1;
-  }
-  int count = 0;
-  for (int i = 0; i < n; ++i)
-    if (attackedBy(p, side.enemy, targets[i])) ++count;
-  return count;
+// The five squares in front of and beside a king, by colour and king square
+// (empty where there is no rank in front).
+constexpr std::array<std::array<Bitboard, 64>, 2> makeKingZones() {
+  std::array<std::array<Bitboard, 64>, 2> zones{};
+  for (int colour = White; colour <= Black; ++colour)
+    for (int k = 0; k < 64; ++k) {
+      if (relativeRank(colour, k) == 7) continue;
+      const int f = fileOf(k), front = k + forward(colour);
+      Bitboard zone = Bitboard{1} << front;
+      if (f < 7) zone |= Bitboard{1} << (front + 1) | Bitboard{1} << (k + 1);
+      if (f > 0) zone |= Bitboard{1} << (front - 1) | Bitboard{1} << (k - 1);
+      zones[colour][k] = zone;
+    }
+  return zones;
 }
+constexpr std::array<std::array<Bitboard, 64>, 2> KingZones = makeKingZones();
 
 int kingSafety(const Evaluation& e, const KingSide& side) {
   const Position& p = *e.position;
@@ -145,7 +143,8 @@ int kingSafety(const Evaluation& e, const KingSide& side) {
   else
     value -= 33;
   // On the far rank there is no square in front of it.
-  if (relativeRank(side.colour, k) != 7) value += KingZone[zoneAttacks(p, side, k)];
+  if (relativeRank(side.colour, k) != 7)
+    value += KingZone[std::popcount(KingZones[side.colour][k] & e.attacks.any[side.enemy])];
   return value * scale;
 }
 

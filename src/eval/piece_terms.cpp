@@ -1,8 +1,6 @@
-#include "board/attack.h"
 #include "board/tables.h"
 #include "eval/evaluation.h"
 #include "eval/side_view.h"
-#include "board/exchange.h"
 
 namespace {
 
@@ -53,16 +51,12 @@ constexpr int BishopMobility[8] = {-24, -6, 0, 2, 4, 6, 6, 6};
 constexpr int RookOpen[4] = {18, 12, 9, 6};
 constexpr int RookHalfOpen[4] = {6, 4, 3, 2};
 
-// A piece counts as threatened when the opponent's attack word (pawn 0x4000,
-// minor 0x200, rook line 0x20, queen line 2, king 1) exceeds one attacker of its own kind.
-constexpr unsigned MinorThreat = 512;
-constexpr unsigned RookThreat = 32;
-constexpr unsigned QueenThreat = 2;
-
-int knightTerm(const Position& p, int colour, int s, unsigned threat) {
+// A piece counts as threatened when the opponent's attack word exceeds one
+// attacker of its own kind (attack_maps.h).
+int knightTerm(const Position& p, int colour, int s, bool threatened) {
   const int m = tableSquare(colour, s);
   int term = KnightSquare[m] + 30;
-  if (threat > MinorThreat) term -= 6;
+  if (threatened) term -= 6;
   // Forward jumps: two ranks ahead one file aside, one rank ahead two files aside.
   constexpr int WhiteJumps[4] = {15, 17, 6, 10};
   int n = 0;
@@ -79,9 +73,9 @@ int knightTerm(const Position& p, int colour, int s, unsigned threat) {
   return term;
 }
 
-int bishopTerm(const Position& p, int colour, int s, unsigned threat) {
+int bishopTerm(const Position& p, int colour, int s, bool threatened) {
   int term = BishopSquare[tableSquare(colour, s)] + 36;
-  if (threat > MinorThreat) term -= 6;
+  if (threatened) term -= 6;
   // Only own pieces stop the forward walks.
   const Bitboard own = p.pieceBB[colour][0];
   int n = 0;
@@ -92,20 +86,20 @@ int bishopTerm(const Position& p, int colour, int s, unsigned threat) {
   return term + BishopMobility[n];
 }
 
-int rookTerm(const Position& p, int colour, int s, unsigned threat, int opponentClass) {
+int rookTerm(const Position& p, int colour, int s, bool threatened, int opponentClass) {
   int term = RookSquare[tableSquare(colour, s)];
   const Bitboard file = aheadOf(colour, s);
   if (!(file & (p.pieceBB[White][Pawn] | p.pieceBB[Black][Pawn])))
     term += RookOpen[opponentClass];
   else if (!(file & p.pieceBB[colour][Pawn]))
     term += RookHalfOpen[opponentClass];
-  if (threat > RookThreat) term -= 9;
+  if (threatened) term -= 9;
   return term;
 }
 
-int queenTerm(int colour, int s, unsigned threat) {
+int queenTerm(int colour, int s, bool threatened) {
   int term = QueenSquare[tableSquare(colour, s)];
-  if (threat > QueenThreat) term -= 12;
+  if (threatened) term -= 12;
   return term;
 }
 
@@ -116,16 +110,18 @@ int pieceTerm(const Evaluation& e, int colour, int slot) {
   const int enemy = colour ^ 1;
   const int s = static_cast<int>(p.slotSquare[colour][slot] & 63);
   const int opponentClass = isWhite(colour) ? e.phaseB : e.phaseW;
+  const AttackMaps& a = e.attacks;
+  const Bitboard at = SquareBit[s];
   switch (p.slotType[colour][slot]) {
     case King: {
       int term = isWhite(colour) ? kingSafetyWhite(e) : kingSafetyBlack(e);
-      if (attackedBy(p, enemy, s)) term -= 24;
+      if (a.any[enemy] & at) term -= 24;
       return term;
     }
-    case Knight: return knightTerm(p, colour, s, attackWord(p, s, enemy));
-    case Bishop: return bishopTerm(p, colour, s, attackWord(p, s, enemy));
-    case Rook: return rookTerm(p, colour, s, attackWord(p, s, enemy), opponentClass);
-    case Queen: return queenTerm(colour, s, attackWord(p, s, enemy));
+    case Knight: return knightTerm(p, colour, s, (beyondMinor(a, enemy) & at) != 0);
+    case Bishop: return bishopTerm(p, colour, s, (beyondMinor(a, enemy) & at) != 0);
+    case Rook: return rookTerm(p, colour, s, (beyondRook(a, enemy) & at) != 0, opponentClass);
+    case Queen: return queenTerm(colour, s, (beyondQueen(a, enemy) & at) != 0);
     default: return 0;
   }
 }

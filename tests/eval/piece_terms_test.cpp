@@ -51,6 +51,7 @@ TEST(PieceTerms, HandComputedTerms) {
     Position p = positionFrom(c.fen);
     Evaluation e;
     prepareEvaluation(e, p);
+    prepareAttacks(e);
     const int square = squareOf(c.square);
     const int colour = (p.pieceBB[White][0] >> square) & 1 ? White : Black;
     EXPECT_EQ(pieceTerm(e, colour, static_cast<int>(p.slotAt[square])), c.expected) << c.why << ": " << c.fen;
@@ -62,6 +63,7 @@ TEST(PieceTerms, MirroredPieceHasTheSameTerm) {
     Position m = positionFrom(mirrorFen(c.fen).c_str());
     Evaluation e;
     prepareEvaluation(e, m);
+    prepareAttacks(e);
     const int square = squareOf(c.square) ^ 56;
     const int colour = (m.pieceBB[White][0] >> square) & 1 ? White : Black;
     EXPECT_EQ(pieceTerm(e, colour, static_cast<int>(m.slotAt[square])), c.expected) << c.why << ": " << c.fen;
@@ -102,6 +104,7 @@ TEST(KingSafety, HandComputedWhiteKings) {
     Position p = positionFrom(c.fen);
     Evaluation e;
     prepareEvaluation(e, p);
+    prepareAttacks(e);
     EXPECT_EQ(kingSafetyWhite(e), c.expected) << c.why << ": " << c.fen;
   }
 }
@@ -111,6 +114,7 @@ TEST(KingSafety, BlackKingMirrorsWhite) {
     Position m = positionFrom(mirrorFen(c.fen).c_str());
     Evaluation e;
     prepareEvaluation(e, m);
+    prepareAttacks(e);
     EXPECT_EQ(kingSafetyBlack(e), c.expected) << c.why << ": " << mirrorFen(c.fen);
   }
 }
