@@ -62,11 +62,7 @@ int evaluate(Evaluation& e, int sign, Position& position) {
     return sign * (KingCentre[kingOf(position, White)] - KingCentre[63 - kingOf(position, Black)]);
 
   prepareAttacks(e);
-  for (int slot = 0; slot < 16; ++slot) {
-    const unsigned wt = position.slotType[White][slot], bt = position.slotType[Black][slot];
-    if (wt < EmptySlot && wt != Pawn) score += pieceTerm(e, White, slot);
-    if (bt < EmptySlot && bt != Pawn) score -= pieceTerm(e, Black, slot);
-  }
+  score += pieceTerms(e, White) - pieceTerms(e, Black);
 
   if (hasBishopPair(position, White)) score += BishopPair[e.pawnClass];
   if (hasBishopPair(position, Black)) score -= BishopPair[e.pawnClass];

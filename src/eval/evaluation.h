@@ -37,6 +37,8 @@ int pawnStructure(const Evaluation& evaluator);
 // that colour; the king's term includes its safety. These need prepareEvaluation
 // and prepareAttacks for the position.
 int pieceTerm(const Evaluation& evaluator, int colour, int slot);
+// The sum of pieceTerm over every live non-pawn piece of `colour`, the king included.
+int pieceTerms(const Evaluation& evaluator, int colour);
 // King safety of that side's king, positive when good for that side.
 int kingSafetyWhite(const Evaluation& evaluator);
 int kingSafetyBlack(const Evaluation& evaluator);

@@ -1,3 +1,7 @@
+#include <array>
+#include <bit>
+
+#include "board/rays.h"
 #include "board/tables.h"
 #include "eval/evaluation.h"
 #include "eval/side_view.h"
@@ -51,6 +55,28 @@ constexpr int BishopMobility[8] = {-24, -6, 0, 2, 4, 6, 6, 6};
 constexpr int RookOpen[4] = {18, 12, 9, 6};
 constexpr int RookHalfOpen[4] = {6, 4, 3, 2};
 
+// The squares on the ranks ahead of s, and the squares ahead of s on both
+// neighbouring files, by colour.
+using SquareSets = std::array<std::array<Bitboard, 64>, 2>;
+constexpr SquareSets makeRanksAhead() {
+  SquareSets t{};
+  for (int s = 0; s < 64; ++s)
+    for (int q = 0; q < 64; ++q) {
+      if (rankOf(q) > rankOf(s)) t[White][s] |= Bitboard{1} << q;
+      if (rankOf(q) < rankOf(s)) t[Black][s] |= Bitboard{1} << q;
+    }
+  return t;
+}
+constexpr SquareSets makeChasers() {
+  SquareSets t{};
+  for (int colour = White; colour <= Black; ++colour)
+    for (int s = 0; s < 64; ++s)
+      t[colour][s] = (fileOf(s) > 0 ? aheadOf(colour, s - 1) : 0) | (fileOf(s) < 7 ? aheadOf(colour, s + 1) : 0);
+  return t;
+}
+constexpr SquareSets RanksAhead = makeRanksAhead();
+constexpr SquareSets Chasers = makeChasers();
+
 // A piece counts as threatened when the opponent's attack word exceeds one
 // attacker of its own kind (attack_maps.h).
 int knightTerm(const Position& p, int colour, int s, bool threatened) {
@@ -58,32 +84,20 @@ int knightTerm(const Position& p, int colour, int s, bool threatened) {
   int term = KnightSquare[m] + 30;
   if (threatened) term -= 6;
   // Forward jumps: two ranks ahead one file aside, one rank ahead two files aside.
-  constexpr int WhiteJumps[4] = {15, 17, 6, 10};
-  int n = 0;
-  for (int jump : WhiteJumps) {
-    const int t = isWhite(colour) ? s + jump : s - jump;
-    if (t >= 0 && t < 64 && (KnightAttacks[s] & SquareBit[t]) && !(p.pieceBB[colour][0] & SquareBit[t])) ++n;
-  }
-  term += KnightMobility[n];
+  term += KnightMobility[std::popcount(KnightAttacks[s] & RanksAhead[colour][s] & ~p.pieceBB[colour][0])];
   // No enemy pawn can ever drive it away.
-  const Bitboard enemyPawns = p.pieceBB[colour ^ 1][Pawn];
-  const Bitboard chasers =
-      (fileOf(s) > 0 ? aheadOf(colour, s - 1) : 0) | (fileOf(s) < 7 ? aheadOf(colour, s + 1) : 0);
-  if (!(chasers & enemyPawns)) term += 2 * KnightSquare[m];
+  if (!(Chasers[colour][s] & p.pieceBB[colour ^ 1][Pawn])) term += 2 * KnightSquare[m];
   return term;
 }
 
 int bishopTerm(const Position& p, int colour, int s, bool threatened) {
   int term = BishopSquare[tableSquare(colour, s)] + 36;
   if (threatened) term -= 6;
-  // Only own pieces stop the forward walks.
+  // Only own pieces stop the two forward walks.
   const Bitboard own = p.pieceBB[colour][0];
-  int n = 0;
-  for (int step : {7, 9}) {
-    const int d = isWhite(colour) ? step : -step;
-    for (int t = s + d; t >= 0 && t < 64 && (BishopRays[s] & SquareBit[t]) && !(own & SquareBit[t]); t += d) ++n;
-  }
-  return term + BishopMobility[n];
+  const Bitboard reach = isWhite(colour) ? rayAttacks<NW>(own, s) | rayAttacks<NE>(own, s)
+                                         : rayAttacks<SE>(own, s) | rayAttacks<SW>(own, s);
+  return term + BishopMobility[std::popcount(reach & ~own)];
 }
 
 int rookTerm(const Position& p, int colour, int s, bool threatened, int opponentClass) {
@@ -124,4 +138,37 @@ int pieceTerm(const Evaluation& e, int colour, int slot) {
     case Queen: return queenTerm(colour, s, (beyondQueen(a, enemy) & at) != 0);
     default: return 0;
   }
+}
+
+int pieceTerms(const Evaluation& e, int colour) {
+  const Position& p = *e.position;
+  const int enemy = colour ^ 1;
+  const int opponentClass = isWhite(colour) ? e.phaseB : e.phaseW;
+  const AttackMaps& a = e.attacks;
+  const Bitboard* own = p.pieceBB[colour];
+  int sum = 0;
+  if (own[King]) {
+    sum += isWhite(colour) ? kingSafetyWhite(e) : kingSafetyBlack(e);
+    if (a.any[enemy] & own[King]) sum -= 24;
+  }
+  const Bitboard minorThreats = beyondMinor(a, enemy);
+  for (Bitboard b = own[Knight]; b; b &= b - 1) {
+    const int s = std::countr_zero(b);
+    sum += knightTerm(p, colour, s, (minorThreats & SquareBit[s]) != 0);
+  }
+  for (Bitboard b = own[Bishop]; b; b &= b - 1) {
+    const int s = std::countr_zero(b);
+    sum += bishopTerm(p, colour, s, (minorThreats & SquareBit[s]) != 0);
+  }
+  const Bitboard rookThreats = beyondRook(a, enemy);
+  for (Bitboard b = own[Rook]; b; b &= b - 1) {
+    const int s = std::countr_zero(b);
+    sum += rookTerm(p, colour, s, (rookThreats & SquareBit[s]) != 0, opponentClass);
+  }
+  const Bitboard queenThreats = beyondQueen(a, enemy);
+  for (Bitboard b = own[Queen]; b; b &= b - 1) {
+    const int s = std::countr_zero(b);
+    sum += queenTerm(colour, s, (queenThreats & SquareBit[s]) != 0);
+  }
+  return sum;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "board/test_positions.h"
 
 #include "eval/evaluation.h"
 #include "eval_fixture.h"
@@ -116,6 +119,29 @@ TEST(KingSafety, BlackKingMirrorsWhite) {
     prepareEvaluation(e, m);
     prepareAttacks(e);
     EXPECT_EQ(kingSafetyBlack(e), c.expected) << c.why << ": " << mirrorFen(c.fen);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The evaluation sums the pieces by kind; the sum must be that of the terms slot by slot.
+TEST(PieceTerms, SumByKindEqualsTheSumBySlot) {
+  std::vector<const char*> fens(ProfilePositions, ProfilePositions + ProfilePositionCount);
+  fens.insert(fens.end(), TestEvalPositions, TestEvalPositions + TestEvalPositionCount);
+  for (const PieceCase& c : PieceCases) fens.push_back(c.fen);
+  for (const char* fen : fens) {
+    Position p = positionFrom(fen);
+    Evaluation e;
+    prepareEvaluation(e, p);
+    prepareAttacks(e);
+    for (int colour = White; colour <= Black; ++colour) {
+      int bySlot = 0;
+      for (int slot = 0; slot < 16; ++slot)
+        if (slotLive(p, colour, slot) && p.slotType[colour][slot] != Pawn) bySlot += pieceTerm(e, colour, slot);
+      EXPECT_EQ(pieceTerms(e, colour), bySlot) << "colour " << colour << ": " << fen;
+    }
   }
 }
 
