@@ -1,5 +1,8 @@
 #include "board/movegen.h"
 
+#include <array>
+#include <bit>
+
 #include "board/attack.h"
 #include "board/make_move.h"
 #include "board/rays.h"
@@ -10,11 +13,30 @@ namespace {
 constexpr int KingSteps[8] = {-8, -9, -7, 8, 9, 7, 1, -1};
 constexpr int KnightSteps[8] = {-15, -17, 15, 17, -10, 6, 10, -6};
 
+// A leaper's destinations from each square in the order of its steps; 64 ends a list.
+using LeaperOrder = std::array<std::array<std::uint8_t, 8>, 64>;
+
+constexpr LeaperOrder orderTargets(const int (&steps)[8], const tables_detail::Table& attacks) {
+  LeaperOrder order{};
+  for (int s = 0; s < 64; ++s) {
+    int n = 0;
+    for (int step : steps) {
+      const int to = s + step;
+      if (to >= 0 && to < 64 && (attacks[s] >> to & 1)) order[s][n++] = static_cast<std::uint8_t>(to);
+    }
+    for (; n < 8; ++n) order[s][n] = 64;
+  }
+  return order;
+}
+
+constexpr LeaperOrder KingOrder = orderTargets(KingSteps, KingAttacks);
+constexpr LeaperOrder KnightOrder = orderTargets(KnightSteps, KnightAttacks);
+
 // True when some live slot 8..15 holds a piece that is not a pawn.
 bool extraPieces(const Position& p, int c) {
-  for (int s = 8; s < 16; ++s)
-    if (slotLive(p, c, s) && p.slotType[c][s] != Pawn) return true;
-  return false;
+  bool any = false;
+  for (int s = 8; s < 16; ++s) any |= p.slotType[c][s] < EmptySlot && p.slotType[c][s] != Pawn;
+  return any;
 }
 
 constexpr unsigned PromotionLows[4] = {0xD0, 0x90, 0xB0, 0x70};  // Q, N, R, B
@@ -29,59 +51,69 @@ inline Sides sidesOf(const Position& p) {
   return {c, c ^ 1, p.pieceBB[c][0], p.pieceBB[c ^ 1][0], occupied(p)};
 }
 
-void slidingCaptures(const Sides& sd, int from, unsigned slot, const Direction* dirs, Move* list, int& n) {
-  for (int i = 0; i < 4; ++i) {
-    int b = firstBlocker(sd.all, from, dirs[i]);
-    if (b >= 0 && (sd.enemy & SquareBit[b])) list[n++] = moveCode(b, slot);
+// Moves from `from` onto `targets` (a subset of the leaper's attacks), in step order.
+inline void leaperMoves(int from, unsigned slot, const LeaperOrder& order, Bitboard targets, Move* list, int& n) {
+  if (!targets) return;
+  if (!(targets & (targets - 1))) {
+    list[n++] = moveCode(std::countr_zero(targets), slot);
+    return;
+  }
+  for (std::uint8_t to : order[from]) {
+    if (to == 64) break;
+    list[n] = moveCode(to, slot);
+    n += static_cast<int>(targets >> to & 1);
   }
 }
 
-void slidingQuiets(const Sides& sd, int from, unsigned slot, const Direction* dirs, Move* list, int& n) {
-  for (int i = 0; i < 4; ++i) {
-    const Direction d = dirs[i];
-    const int b = firstBlocker(sd.all, from, d);
-    // The empty squares before the first blocker, emitted from the piece outwards.
-    Bitboard empty = (*DirRay[d])[from] & ~(b >= 0 ? (*DirRay[d])[b] | SquareBit[b] : 0);
-    if (DirStep[d] < 0) {
-      for (; empty; empty &= ~SquareBit[63 - std::countl_zero(empty)])
-        list[n++] = moveCode(63 - std::countl_zero(empty), slot);
-    } else {
-      for (; empty; empty &= empty - 1) list[n++] = moveCode(std::countr_zero(empty), slot);
-    }
-  }
+// The capture along each direction in turn, from a slider's captures (at most one per ray).
+template <Direction... Dirs>
+inline void rayCaptures(Bitboard captures, int from, unsigned slot, Move* list, int& n) {
+  if (!captures) return;
+  (
+      [&] {
+        const Bitboard t = captures & Rays[Dirs][from];
+        if (t) list[n++] = moveCode(std::countr_zero(t), slot);
+      }(),
+      ...);
 }
 
-constexpr Direction RookDirs[4] = {W, E, S, N};
-constexpr Direction BishopCaptureDirs[4] = {SE, NW, SW, NE};
-constexpr Direction BishopQuietDirs[4] = {NW, SE, NE, SW};
-
-// Knight or king moves from `from` onto `targets`, in the order of `steps`.
-template <std::size_t N>
-void leaperMoves(int from, unsigned slot, const int (&steps)[N], Bitboard attacks, Bitboard targets, Move* list,
-                 int& n) {
-  for (int step : steps) {
-    int to = from + step;
-    if (to >= 0 && to < 64 && (attacks & targets & SquareBit[to])) list[n++] = moveCode(to, slot);
-  }
+// The empty squares along each direction in turn, from the piece outwards.
+template <Direction... Dirs>
+inline void rayQuiets(Bitboard all, int from, unsigned slot, Move* list, int& n) {
+  (
+      [&] {
+        Bitboard empty = rayAttacks<Dirs>(all, from) & ~all;
+        if constexpr (towardsLower(Dirs)) {
+          for (; empty; empty &= ~SquareBit[63 - std::countl_zero(empty)])
+            list[n++] = moveCode(63 - std::countl_zero(empty), slot);
+        } else {
+          for (; empty; empty &= empty - 1) list[n++] = moveCode(std::countr_zero(empty), slot);
+        }
+      }(),
+      ...);
 }
 
 // Knights, bishops, rooks and queens: slots 1..7, or 1..15 when extra pieces live among the pawn slots.
-void pieceMoves(const Position& p, const Sides& sd, bool captures, Move* list, int& n) {
+template <bool Captures>
+void pieceMoves(const Position& p, const Sides& sd, Move* list, int& n) {
   const int c = sd.c;
   const int lastSlot = extraPieces(p, c) ? 15 : 7;
   for (int s = 1; s <= lastSlot; ++s) {
-    if (!slotLive(p, c, s)) continue;
     const unsigned t = p.slotType[c][s];
+    if (t >= EmptySlot) continue;
     const int q = static_cast<int>(p.slotSquare[c][s]);
     const unsigned slot = static_cast<unsigned>(s);
-    if (t == Knight) leaperMoves(q, slot, KnightSteps, KnightAttacks[q], captures ? sd.enemy : ~sd.all, list, n);
+    if (t == Knight) {
+      leaperMoves(q, slot, KnightOrder, KnightAttacks[q] & (Captures ? sd.enemy : ~sd.all), list, n);
+      continue;
+    }
     if (t == Rook || t == Queen) {
-      if (captures) slidingCaptures(sd, q, slot, RookDirs, list, n);
-      else slidingQuiets(sd, q, slot, RookDirs, list, n);
+      if constexpr (Captures) rayCaptures<W, E, S, N>(rookAttacks(sd.all, q) & sd.enemy, q, slot, list, n);
+      else rayQuiets<W, E, S, N>(sd.all, q, slot, list, n);
     }
     if (t == Bishop || t == Queen) {
-      if (captures) slidingCaptures(sd, q, slot, BishopCaptureDirs, list, n);
-      else slidingQuiets(sd, q, slot, BishopQuietDirs, list, n);
+      if constexpr (Captures) rayCaptures<SE, NW, SW, NE>(bishopAttacks(sd.all, q) & sd.enemy, q, slot, list, n);
+      else rayQuiets<NW, SE, NE, SW>(sd.all, q, slot, list, n);
     }
   }
 }
@@ -144,9 +176,9 @@ int generateCaptures(const Position& p, Move* list) {
   }
   if (slotLive(p, c, 0)) {
     const int k = static_cast<int>(p.slotSquare[c][0]);
-    leaperMoves(k, 0, KingSteps, KingAttacks[k], sd.enemy, list, n);
+    leaperMoves(k, 0, KingOrder, KingAttacks[k] & sd.enemy, list, n);
   }
-  pieceMoves(p, sd, true, list, n);
+  pieceMoves<true>(p, sd, list, n);
   return n;
 }
 
@@ -170,10 +202,10 @@ int generateQuiets(const Position& p, Move* list) {
     if (canCastle(p, c, true)) list[n++] = CastleShort;
     if (canCastle(p, c, false)) list[n++] = CastleLong;
   }
-  pieceMoves(p, sd, false, list, n);
+  pieceMoves<false>(p, sd, list, n);
   if (slotLive(p, c, 0)) {
     const int k = static_cast<int>(p.slotSquare[c][0]);
-    leaperMoves(k, 0, KingSteps, KingAttacks[k], ~sd.all, list, n);
+    leaperMoves(k, 0, KingOrder, KingAttacks[k] & ~sd.all, list, n);
   }
   return n;
 }
@@ -233,23 +265,9 @@ int generateMoves(const Position& p, Move* list, int code) {
 
 namespace {
 
-// True when the piece on q is the nearest piece to `to` along the ray (lower-square rays
-// on normal sets, upper ones on reversed sets).
-bool reaches(const Position& p, int q, int to, const Direction* dirs) {
-  const Bitboard others = occupied(p) & ~SquareBit[q];
-  const Bitboard othersRev = occupiedReversed(p) & ~ReversedBit[q];
-  const int m = 63 - to;
-  for (int i = 0; i < 4; ++i) {
-    Direction d = dirs[i];
-    bool hit = DirStep[d] < 0 ? nearestIs(SquareBit[q], others, (*DirRay[d])[to])
-                              : nearestIs(ReversedBit[q], othersRev, (*DirRay[d == N ? S : d == E ? W : d == NE ? SW : SE])[m]);
-    if (hit) return true;
-  }
-  return false;
-}
-
-constexpr Direction BishopTestDirs[4] = {SW, SE, NE, NW};
-constexpr Direction RookTestDirs[4] = {S, W, N, E};
+// The slider on q reaches `to` when nothing stands between them.
+bool reachesStraight(const Position& p, int q, int to) { return (rookAttacks(occupied(p), q) & SquareBit[to]) != 0; }
+bool reachesDiagonally(const Position& p, int q, int to) { return (bishopAttacks(occupied(p), q) & SquareBit[to]) != 0; }
 
 bool pawnOn(const Position& p, int c, unsigned slot, int q) {
   return p.slotType[c][slot] == Pawn && (p.pieceBB[c][Pawn] & SquareBit[q]);
@@ -303,11 +321,9 @@ int isPseudoLegal(const Position& p, Move move) {
       if (q > 15 && (((enemy & toBit) && (BlackPawnAttacks[q] & toBit)) || (!(all & toBit) && q - to == 8)))
         return 1;
       return q >= 48 && q - to == 16 && !(all & toBit) && !(all & SquareBit[to + 8]);
-    case Bishop: return (BishopRays[q] & toBit) && reaches(p, q, to, BishopTestDirs);
-    case Rook: return (RookRays[q] & toBit) && reaches(p, q, to, RookTestDirs);
-    case Queen:
-      if ((RookRays[q] & toBit) && reaches(p, q, to, RookTestDirs)) return 1;
-      return (BishopRays[q] & toBit) && reaches(p, q, to, BishopTestDirs);
+    case Bishop: return reachesDiagonally(p, q, to);
+    case Rook: return reachesStraight(p, q, to);
+    case Queen: return reachesStraight(p, q, to) || reachesDiagonally(p, q, to);
     default: return 0;
   }
 }
