@@ -148,9 +148,19 @@ int generateCaptures(const Position& p, Move* list) {
   // Capture steps: White +7 then +9; Black -7 then -9. The file that forbids each step.
   const int capSteps[2] = {c == White ? 7 : -7, c == White ? 9 : -9};
   const int forbiddenFile[2] = {c == White ? 0 : 7, c == White ? 7 : 0};
-  for (int s = 8; s < 16; ++s) {
+  // The pawns with something to take or a promotion ahead; the others have no move here.
+  const Bitboard pawns = p.pieceBB[c][Pawn], enemy = sd.enemy;
+  Bitboard active = pawns & (c == White ? (Rank7 | ((enemy >> 7) & ~FileA) | ((enemy >> 9) & ~FileH))
+                                        : (Rank2 | ((enemy << 7) & ~FileH) | ((enemy << 9) & ~FileA)));
+  if (p.epSquare != 0) {
+    const int e = static_cast<int>(p.epSquare);
+    active |= pawns & ((fileOf(e) > 0 ? SquareBit[e - 1] : 0) | (fileOf(e) < 7 ? SquareBit[e + 1] : 0));
+  }
+  for (int s = 8; s < 16 && active; ++s) {
     if (p.slotType[c][s] != Pawn) continue;
     const int q = static_cast<int>(p.slotSquare[c][s]);
+    if (!(active & SquareBit[q])) continue;
+    active ^= SquareBit[q];
     const bool promoting = c == White ? rankOf(q) == 6 : rankOf(q) == 1;
     if (promoting) {
       if (!(sd.all & SquareBit[q + forward]))

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr Bitboard FileA = 0x0101010101010101ull;
-constexpr Bitboard FileH = FileA << 7;
 
 // Adds one piece's attacks to the once and twice layers of its kind.
 inline void layer(Bitboard attacks, Bitboard& once, Bitboard& twice) {

@@ -52,8 +52,6 @@ constexpr int PawnCentre[2][64] = {
     },
 };
 
-constexpr Bitboard FileA = 0x0101010101010101ull;
-constexpr Bitboard FileH = FileA << 7;
 
 constexpr Bitboard fileMask(int file) { return FileA << file; }
 
