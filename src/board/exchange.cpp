@@ -1,8 +1,10 @@
 #include "board/exchange.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "board/attack.h"
+#include "board/rays.h"
 #include "board/tables.h"
 
 namespace {
@@ -22,46 +24,30 @@ int diagonalHits(int square, Bitboard set, Bitboard setRev, Bitboard others, Bit
          nearestIs(setRev, othersRev, RaySW[m]) + nearestIs(setRev, othersRev, RaySE[m]);
 }
 
-// Count of a set known to hold only a few squares.
-unsigned fewBits(Bitboard b) {
-  unsigned n = 0;
-  for (; b; b &= b - 1) ++n;
-  return n;
-}
-
 }  // namespace
 
 unsigned attackWord(const Position& p, int square, int colour) {
   if (square < 0 || square > 63 || colour < 0 || colour > 1) return 0;
   const Bitboard* bb = p.pieceBB[colour];
-  const Bitboard* rb = p.reversedBB[colour];
   unsigned word = 0;
   if (colour == White) {
-    if (square >= 16) word += 0x4000u * fewBits(BlackPawnAttacks[square] & bb[Pawn]);
+    if (square >= 16) word += 0x4000u * std::popcount(BlackPawnAttacks[square] & bb[Pawn]);
   } else {
-    if (square < 56) word += 0x4000u * fewBits(WhitePawnAttacks[square] & bb[Pawn]);
+    if (square < 56) word += 0x4000u * std::popcount(WhitePawnAttacks[square] & bb[Pawn]);
   }
   if (KingAttacks[square] & bb[King]) word += 1;
-  word += 0x200u * fewBits(KnightAttacks[square] & bb[Knight]);
+  word += 0x200u * std::popcount(KnightAttacks[square] & bb[Knight]);
 
   // Rays are examined only for sliders that share a line with the square.
   const Bitboard straight = RookRays[square] & (bb[Rook] | bb[Queen]);
   const Bitboard diagonal = BishopRays[square] & (bb[Bishop] | bb[Queen]);
   if (!(straight | diagonal)) return word;
-  const Bitboard occ = occupied(p), occRev = occupiedReversed(p);
-  if (straight & bb[Rook])
-    word += 0x20u * orthogonalHits(square, bb[Rook], rb[Rook], occ & ~bb[Rook], occRev & ~rb[Rook]);
-  if (diagonal & bb[Bishop])
-    word += 0x200u * diagonalHits(square, bb[Bishop], rb[Bishop], occ & ~bb[Bishop], occRev & ~rb[Bishop]);
+  const Bitboard occ = occupied(p);
+  if (straight & bb[Rook]) word += 0x20u * std::popcount(rookAttacks(occ, square) & bb[Rook]);
+  if (diagonal & bb[Bishop]) word += 0x200u * std::popcount(bishopAttacks(occ, square) & bb[Bishop]);
   // A queen counts behind its own batteries.
-  if (straight & bb[Queen]) {
-    const Bitboard rq = bb[Rook] | bb[Queen], rqRev = rb[Rook] | rb[Queen];
-    word += 2u * orthogonalHits(square, bb[Queen], rb[Queen], occ & ~rq, occRev & ~rqRev);
-  }
-  if (diagonal & bb[Queen]) {
-    const Bitboard bq = bb[Bishop] | bb[Queen], bqRev = rb[Bishop] | rb[Queen];
-    word += 2u * diagonalHits(square, bb[Queen], rb[Queen], occ & ~bq, occRev & ~bqRev);
-  }
+  if (straight & bb[Queen]) word += 2u * std::popcount(rookAttacks(occ & ~bb[Rook], square) & bb[Queen]);
+  if (diagonal & bb[Queen]) word += 2u * std::popcount(bishopAttacks(occ & ~bb[Bishop], square) & bb[Queen]);
   return word;
 }
 

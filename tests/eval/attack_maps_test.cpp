@@ -4,11 +4,10 @@
 
 #include "board/attack.h"
 #include "board/exchange.h"
-#include "board/make_move.h"
-#include "board/movegen.h"
 #include "board/test_positions.h"
 #include "eval/attack_maps.h"
 #include "eval_fixture.h"
+#include "support/random_walk.h"
 
 namespace {
 
@@ -47,28 +46,13 @@ TEST(AttackMaps, AgreeWithTheAttackTestAndTheAttackWord) {
   }
 }
 
-// Every position of both built-in lists and the positions of a random walk from each.
+// Every position of both built-in lists and the positions of a random game from each.
 TEST(AttackMaps, AgreeAlongRandomGames) {
   std::vector<const char*> fens(ProfilePositions, ProfilePositions + ProfilePositionCount);
   fens.insert(fens.end(), TestEvalPositions, TestEvalPositions + TestEvalPositionCount);
-  std::uint64_t seed = 12345;
-  for (const char* fen : fens) {
-    Position p = positionFrom(fen);
-    for (int ply = 0; ply < 40; ++ply) {
-      expectMapsAgree(p, fen);
-      if (HasFatalFailure()) return;
-      Move list[MaxMoves], legal[MaxMoves];
-      const int n = generateMoves(p, list, inCheck(p, static_cast<int>(p.side)));
-      int count = 0;
-      for (int i = 0; i < n; ++i)
-        if (keepsKingSafe(p, list[i])) legal[count++] = list[i];
-      if (count == 0) break;
-      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-      UndoRecord r;
-      r.move = legal[(seed >> 33) % static_cast<std::uint64_t>(count)];
-      makeMove(p, r);
-    }
-  }
+  walkRandomGames(fens.data(), static_cast<int>(fens.size()), 40, [](const Position& p) {
+    if (!::testing::Test::HasFatalFailure()) expectMapsAgree(p, "random game");
+  });
 }
 
 }  // namespace
