@@ -4,7 +4,6 @@
 #include <bit>
 
 #include "board/attack.h"
-#include "board/rays.h"
 #include "board/tables.h"
 
 namespace {
@@ -29,6 +28,7 @@ int diagonalHits(int square, Bitboard set, Bitboard setRev, Bitboard others, Bit
 unsigned attackWord(const Position& p, int square, int colour) {
   if (square < 0 || square > 63 || colour < 0 || colour > 1) return 0;
   const Bitboard* bb = p.pieceBB[colour];
+  const Bitboard* rb = p.reversedBB[colour];
   unsigned word = 0;
   if (colour == White) {
     if (square >= 16) word += 0x4000u * std::popcount(BlackPawnAttacks[square] & bb[Pawn]);
@@ -42,12 +42,20 @@ unsigned attackWord(const Position& p, int square, int colour) {
   const Bitboard straight = RookRays[square] & (bb[Rook] | bb[Queen]);
   const Bitboard diagonal = BishopRays[square] & (bb[Bishop] | bb[Queen]);
   if (!(straight | diagonal)) return word;
-  const Bitboard occ = occupied(p);
-  if (straight & bb[Rook]) word += 0x20u * std::popcount(rookAttacks(occ, square) & bb[Rook]);
-  if (diagonal & bb[Bishop]) word += 0x200u * std::popcount(bishopAttacks(occ, square) & bb[Bishop]);
+  const Bitboard occ = occupied(p), occRev = occupiedReversed(p);
+  if (straight & bb[Rook])
+    word += 0x20u * orthogonalHits(square, bb[Rook], rb[Rook], occ & ~bb[Rook], occRev & ~rb[Rook]);
+  if (diagonal & bb[Bishop])
+    word += 0x200u * diagonalHits(square, bb[Bishop], rb[Bishop], occ & ~bb[Bishop], occRev & ~rb[Bishop]);
   // A queen counts behind its own batteries.
-  if (straight & bb[Queen]) word += 2u * std::popcount(rookAttacks(occ & ~bb[Rook], square) & bb[Queen]);
-  if (diagonal & bb[Queen]) word += 2u * std::popcount(bishopAttacks(occ & ~bb[Bishop], square) & bb[Queen]);
+  if (straight & bb[Queen]) {
+    const Bitboard rq = bb[Rook] | bb[Queen], rqRev = rb[Rook] | rb[Queen];
+    word += 2u * orthogonalHits(square, bb[Queen], rb[Queen], occ & ~rq, occRev & ~rqRev);
+  }
+  if (diagonal & bb[Queen]) {
+    const Bitboard bq = bb[Bishop] | bb[Queen], bqRev = rb[Bishop] | rb[Queen];
+    word += 2u * diagonalHits(square, bb[Queen], rb[Queen], occ & ~bq, occRev & ~bqRev);
+  }
   return word;
 }
 
