@@ -6,6 +6,7 @@
 #include "board/attack.h"
 #include "board/make_move.h"
 #include "board/rays.h"
+#include "board/sliders.h"
 #include "board/tables.h"
 
 namespace {
@@ -77,12 +78,12 @@ inline void rayCaptures(Bitboard captures, int from, unsigned slot, Move* list, 
       ...);
 }
 
-// The empty squares along each direction in turn, from the piece outwards.
+// A slider's quiet moves along each direction in turn, from the piece outwards.
 template <Direction... Dirs>
-inline void rayQuiets(Bitboard all, int from, unsigned slot, Move* list, int& n) {
+inline void rayQuiets(Bitboard quiets, int from, unsigned slot, Move* list, int& n) {
   (
       [&] {
-        Bitboard empty = rayAttacks<Dirs>(all, from) & ~all;
+        Bitboard empty = quiets & Rays[Dirs][from];
         if constexpr (towardsLower(Dirs)) {
           for (; empty; empty &= ~SquareBit[63 - std::countl_zero(empty)])
             list[n++] = moveCode(63 - std::countl_zero(empty), slot);
@@ -109,11 +110,11 @@ void pieceMoves(const Position& p, const Sides& sd, Move* list, int& n) {
     }
     if (t == Rook || t == Queen) {
       if constexpr (Captures) rayCaptures<W, E, S, N>(rookAttacks(sd.all, q) & sd.enemy, q, slot, list, n);
-      else rayQuiets<W, E, S, N>(sd.all, q, slot, list, n);
+      else rayQuiets<W, E, S, N>(rookAttacks(sd.all, q) & ~sd.all, q, slot, list, n);
     }
     if (t == Bishop || t == Queen) {
       if constexpr (Captures) rayCaptures<SE, NW, SW, NE>(bishopAttacks(sd.all, q) & sd.enemy, q, slot, list, n);
-      else rayQuiets<NW, SE, NE, SW>(sd.all, q, slot, list, n);
+      else rayQuiets<NW, SE, NE, SW>(bishopAttacks(sd.all, q) & ~sd.all, q, slot, list, n);
     }
   }
 }

@@ -1,6 +1,8 @@
 #include "eval/attack_maps.h"
 
-#include "board/rays.h"
+#include <bit>
+
+#include "board/sliders.h"
 #include "board/tables.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <array>
 #include <bit>
 
-#include "board/rays.h"
+#include "board/sliders.h"
 #include "board/tables.h"
 #include "eval/evaluation.h"
 #include "eval/side_view.h"
@@ -95,9 +95,7 @@ int bishopTerm(const Position& p, int colour, int s, bool threatened) {
   if (threatened) term -= 6;
   // Only own pieces stop the two forward walks.
   const Bitboard own = p.pieceBB[colour][0];
-  const Bitboard reach = isWhite(colour) ? rayAttacks<NW>(own, s) | rayAttacks<NE>(own, s)
-                                         : rayAttacks<SE>(own, s) | rayAttacks<SW>(own, s);
-  return term + BishopMobility[std::popcount(reach & ~own)];
+  return term + BishopMobility[std::popcount(bishopAttacks(own, s) & RanksAhead[colour][s] & ~own)];
 }
 
 int rookTerm(const Position& p, int colour, int s, bool threatened, int opponentClass) {

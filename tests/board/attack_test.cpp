@@ -4,7 +4,7 @@
 
 #include "board/attack.h"
 #include "board/exchange.h"
-#include "board/rays.h"
+#include "board/sliders.h"
 #include "board/test_positions.h"
 #include "support/random_walk.h"
 
