@@ -1,46 +1,61 @@
 #include "board/legality.h"
 
-#include "board/attack.h"
+#include <bit>
+
 #include "board/movegen.h"
-#include "board/rays.h"
+#include "board/sliders.h"
+#include "board/tables.h"
 
 void prepareLegality(const Position& p, LegalityContext& ctx) {
-  const int own = static_cast<int>(p.side);
-  ctx.checkCode = inCheck(p, own);
-  ctx.pinned = 0;
+  const int own = static_cast<int>(p.side), enemy = own ^ 1;
+  const Bitboard* them = p.pieceBB[enemy];
   const int k = kingSquare(p, own) & 63;
+  const Bitboard ownKing = p.pieceBB[own][King];
   const Bitboard occ = occupied(p);
-  const Bitboard* enemy = p.pieceBB[own ^ 1];
-  const Bitboard straight = enemy[Rook] | enemy[Queen];
-  const Bitboard diagonal = enemy[Bishop] | enemy[Queen];
-  for (int d = 0; d < 8; ++d) {
-    const Direction dir = static_cast<Direction>(d);
-    const int first = firstBlocker(occ, k, dir);
-    if (first < 0 || !(p.pieceBB[own][0] & SquareBit[first])) continue;
-    const int second = firstBlocker(occ, first, dir);
-    if (second < 0) continue;
-    const Bitboard sliders = dir <= N ? straight : diagonal;
-    if (!(sliders & SquareBit[second])) continue;
-    ctx.pinned |= SquareBit[first];
-    ctx.pinRay[first] = ((*DirRay[d])[k] & ~(*DirRay[d])[second]);
+  // Sliders see through the king, so that it cannot step back along their line.
+  const Bitboard through = occ & ~ownKing;
+  const Bitboard straight = them[Rook] | them[Queen], diagonal = them[Bishop] | them[Queen];
+  const Bitboard pawns = them[Pawn];
+  Bitboard attacked = enemy == White ? ((pawns & ~FileA) << 7) | ((pawns & ~FileH) << 9)
+                                     : ((pawns & ~FileH) >> 7) | ((pawns & ~FileA) >> 9);
+  for (Bitboard b = them[Knight]; b; b &= b - 1) attacked |= KnightAttacks[std::countr_zero(b)];
+  for (Bitboard b = them[King]; b; b &= b - 1) attacked |= KingAttacks[std::countr_zero(b)];
+  for (Bitboard b = diagonal; b; b &= b - 1) attacked |= bishopAttacks(through, std::countr_zero(b));
+  for (Bitboard b = straight; b; b &= b - 1) attacked |= rookAttacks(through, std::countr_zero(b));
+  ctx.king = k;
+  ctx.attacked = attacked;
+
+  Bitboard checkers = ownKing ? ((own == White ? WhitePawnAttacks[k] : BlackPawnAttacks[k]) & pawns) |
+                                    (KnightAttacks[k] & them[Knight])
+                              : 0;
+  Bitboard pinned = 0;
+  if (ownKing) {
+    for (Bitboard b = (RookRays[k] & straight) | (BishopRays[k] & diagonal); b; b &= b - 1) {
+      const int s = std::countr_zero(b);
+      const Bitboard between = Between[k][s] & occ;
+      if (!between) checkers |= SquareBit[s];
+      else if (!(between & (between - 1)) && (between & p.pieceBB[own][0])) pinned |= between;
+    }
   }
+  ctx.checkers = checkers;
+  ctx.pinned = pinned;
+  ctx.evasions = !checkers ? ~Bitboard{0} : checkers | Between[k][std::countr_zero(checkers)];
 }
 
 bool isLegalSlow(Position& p, const LegalityContext& ctx, Move move) {
-  // King moves, castling, en passant and every move out of check take the full test.
-  if (ctx.checkCode != 0 || isCastling(move) || isEnPassant(move)) return keepsKingSafe(p, move);
-  const int own = static_cast<int>(p.side);
-  if (isKingStep(move)) {
-    // The king must not shelter behind itself: take it off the board for the attack test.
-    const int k = kingSquare(p, own) & 63;
-    p.pieceBB[own][0] ^= SquareBit[k];
-    p.reversedBB[own][0] ^= ReversedBit[k];
-    const bool safe = attackedBy(p, own ^ 1, moveTo(move) & 63) == 0;
-    p.pieceBB[own][0] ^= SquareBit[k];
-    p.reversedBB[own][0] ^= ReversedBit[k];
-    return safe;
+  if (isEnPassant(move)) return keepsKingSafe(p, move);
+  if (isCastling(move)) {
+    if (ctx.checkers) return false;
+    const int own = static_cast<int>(p.side);
+    const int to = (move == CastleShort ? 6 : 2) + (own == White ? 0 : 56);
+    return !(ctx.attacked & SquareBit[to]);
   }
-  const unsigned from = p.slotSquare[own][moveSlot(move)] & 63;
-  if (!(ctx.pinned & SquareBit[from])) return true;
-  return (ctx.pinRay[from] & SquareBit[moveTo(move) & 63]) != 0;
+  if (isKingStep(move)) return !(ctx.attacked & SquareBit[moveTo(move) & 63]);
+  // Two checkers leave only king moves.
+  if (ctx.checkers & (ctx.checkers - 1)) return false;
+  const int own = static_cast<int>(p.side);
+  const int from = static_cast<int>(p.slotSquare[own][moveSlot(move)] & 63);
+  const Bitboard to = SquareBit[moveTo(move) & 63];
+  if (!(ctx.evasions & to)) return false;
+  return !(ctx.pinned & SquareBit[from]) || (LineThrough[ctx.king][from] & to);
 }

@@ -1,13 +1,56 @@
 #pragma once
-// A legality test that needs no make/unmake for most moves: the pinned pieces
-// of the side to move are found once per position.
+// A legality test that needs no make/unmake for most moves: the enemy's
+// attacks, the checkers and the pinned pieces of the side to move are found
+// once per position.
+
+#include <array>
 
 #include "board/position.h"
 
+namespace legality_detail {
+
+using SquarePairs = std::array<std::array<Bitboard, 64>, 64>;
+
+// [a][b]: the squares strictly between a and b when they share a line, else none.
+constexpr SquarePairs makeBetween() {
+  SquarePairs t{};
+  for (int a = 0; a < 64; ++a)
+    for (int b = 0; b < 64; ++b) {
+      const int df = fileOf(b) - fileOf(a), dr = rankOf(b) - rankOf(a);
+      if (a == b || (df != 0 && dr != 0 && df != dr && df != -dr)) continue;
+      const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+      for (int f = fileOf(a) + sf, r = rankOf(a) + sr; f != fileOf(b) || r != rankOf(b); f += sf, r += sr)
+        t[a][b] |= Bitboard{1} << (r * 8 + f);
+    }
+  return t;
+}
+
+// [a][b]: the whole line through a and b when they share one, else none.
+constexpr SquarePairs makeLine() {
+  SquarePairs t{};
+  for (int a = 0; a < 64; ++a)
+    for (int b = 0; b < 64; ++b) {
+      const int df = fileOf(b) - fileOf(a), dr = rankOf(b) - rankOf(a);
+      if (a == b || (df != 0 && dr != 0 && df != dr && df != -dr)) continue;
+      const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
+      for (int dir = -1; dir <= 1; dir += 2)
+        for (int f = fileOf(a), r = rankOf(a); f >= 0 && f < 8 && r >= 0 && r < 8; f += dir * sf, r += dir * sr)
+          t[a][b] |= Bitboard{1} << (r * 8 + f);
+    }
+  return t;
+}
+
+}  // namespace legality_detail
+
+inline constexpr legality_detail::SquarePairs Between = legality_detail::makeBetween();
+inline constexpr legality_detail::SquarePairs LineThrough = legality_detail::makeLine();
+
 struct LegalityContext {
-  int checkCode;     // inCheck of the side to move
-  Bitboard pinned;   // pieces of the side to move pinned to their king
-  Bitboard pinRay[64];  // for a pinned piece: the squares between its king and the pinner, the pinner included
+  int king;            // square of the side to move's king
+  Bitboard attacked;   // squares the enemy attacks, with that king taken off the board
+  Bitboard checkers;   // enemy pieces giving check
+  Bitboard evasions;   // with one checker: it and the squares between it and the king; with none: all
+  Bitboard pinned;     // pieces of the side to move pinned to their king (along LineThrough[king][square])
 };
 
 void prepareLegality(const Position& position, LegalityContext& context);
@@ -16,6 +59,6 @@ bool isLegalSlow(Position& position, const LegalityContext& context, Move move);
 // For a pseudo-legal move of the side to move: true when it does not leave its king attacked.
 inline bool isLegal(Position& position, const LegalityContext& context, Move move) {
   // Most moves: no check, no pin, and neither the king nor an en-passant capture moving.
-  if (context.checkCode == 0 && context.pinned == 0 && isOrdinary(move) && !isKingStep(move)) return true;
+  if ((context.checkers | context.pinned) == 0 && isOrdinary(move) && !isKingStep(move)) return true;
   return isLegalSlow(position, context, move);
 }

@@ -1,3 +1,4 @@
+#include <array>
 #include <bit>
 #include <initializer_list>
 
@@ -5,81 +6,113 @@
 #include "board/legality.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
-#include "board/rays.h"
+#include "board/sliders.h"
 #include "board/tables.h"
 
 namespace {
 
-// Squares a slider on s reaches along `dirs`: the empty ones and the first blocker.
-Bitboard slidingTargets(Bitboard occ, int s, std::initializer_list<Direction> dirs) {
-  Bitboard targets = 0;
-  for (Direction d : dirs) {
-    const int b = firstBlocker(occ, s, d);
-    targets |= (*DirRay[d])[s] & ~(b >= 0 ? (*DirRay[d])[b] : 0);
-  }
-  return targets;
-}
-
-// The number of legal moves, counted from target sets instead of a move list
-// wherever no make is needed; only used at the last ply of perft.
+// The number of legal moves, counted from target sets instead of a move list;
+// only used at the last ply of perft.
 std::uint64_t countLegalMoves(Position& p, const LegalityContext& legality) {
   const int own = static_cast<int>(p.side);
-  const Bitboard ownSet = p.pieceBB[own][0], enemySet = p.pieceBB[own ^ 1][0], occ = ownSet | enemySet;
-  auto allowed = [&](int from) { return legality.pinned & SquareBit[from] ? legality.pinRay[from] : ~Bitboard{0}; };
-  std::uint64_t count = 0;
-  const int forward = own == White ? 8 : -8;
-  for (int s = 1; s < 16; ++s) {
-    if (!slotLive(p, own, s)) continue;
-    const int q = static_cast<int>(p.slotSquare[own][s]);
-    const unsigned t = p.slotType[own][s];
-    Bitboard targets = 0;
-    if (t == Knight) targets = KnightAttacks[q];
-    else if (t == Bishop) targets = slidingTargets(occ, q, {SE, NW, SW, NE});
-    else if (t == Rook) targets = slidingTargets(occ, q, {W, E, S, N});
-    else if (t == Queen) targets = slidingTargets(occ, q, {W, E, S, N, SE, NW, SW, NE});
-    if (t != Pawn) {
-      count += std::popcount(targets & ~ownSet & allowed(q));
-      continue;
+  const Bitboard* mine = p.pieceBB[own];
+  const Bitboard ownSet = mine[0], enemySet = p.pieceBB[own ^ 1][0], occ = ownSet | enemySet;
+  const int k = legality.king;
+  std::uint64_t count = std::popcount(KingAttacks[k] & ~ownSet & ~legality.attacked);
+  const Bitboard checkers = legality.checkers;
+  if (checkers & (checkers - 1)) return count;
+
+  const Bitboard target = ~ownSet & legality.evasions;
+  const Bitboard pinned = legality.pinned;
+  for (Bitboard b = mine[Knight] & ~pinned; b; b &= b - 1) count += std::popcount(KnightAttacks[std::countr_zero(b)] & target);
+  for (Bitboard b = mine[Bishop] | mine[Queen]; b; b &= b - 1) {
+    const int s = std::countr_zero(b);
+    Bitboard t = bishopAttacks(occ, s) & target;
+    if (pinned & SquareBit[s]) t &= LineThrough[k][s];
+    count += std::popcount(t);
+  }
+  for (Bitboard b = mine[Rook] | mine[Queen]; b; b &= b - 1) {
+    const int s = std::countr_zero(b);
+    Bitboard t = rookAttacks(occ, s) & target;
+    if (pinned & SquareBit[s]) t &= LineThrough[k][s];
+    count += std::popcount(t);
+  }
+
+  // Pawns: the free ones as sets, the pinned ones each along its pin line.
+  const Bitboard empty = ~occ;
+  const Bitboard lastRank = own == White ? Bitboard{0xFF} << 56 : Bitboard{0xFF};
+  // Single steps, double steps and the two captures.
+  auto pawnTargets = [&](Bitboard pawns) -> std::array<Bitboard, 4> {
+    if (own == White) {
+      const Bitboard single = (pawns << 8) & empty;
+      return {single, ((single & (Bitboard{0xFF} << 16)) << 8) & empty, ((pawns & ~FileA) << 7) & enemySet,
+              ((pawns & ~FileH) << 9) & enemySet};
     }
-    const Bitboard attacks = (own == White ? WhitePawnAttacks[q] : BlackPawnAttacks[q]) & enemySet;
-    const int one = q + forward;
-    if (!(occ & SquareBit[one])) {
-      targets |= SquareBit[one];
-      const bool home = own == White ? rankOf(q) == 1 : rankOf(q) == 6;
-      if (home && !(occ & SquareBit[one + forward])) targets |= SquareBit[one + forward];
-    }
-    targets = (targets | attacks) & allowed(q);
-    const bool promoting = own == White ? rankOf(q) == 6 : rankOf(q) == 1;
-    count += static_cast<std::uint64_t>(std::popcount(targets)) * (promoting ? 4 : 1);
-    if (p.epSquare != 0 && (p.epSquare == static_cast<unsigned>(q) + 1 || p.epSquare + 1 == static_cast<unsigned>(q)) &&
-        rankOf(q) == rankOf(static_cast<int>(p.epSquare))) {
-      const Move ep = moveCode(static_cast<int>(p.epSquare) + forward, static_cast<unsigned>(s) | EnPassantFlag);
-      if (isPseudoLegal(p, ep) && keepsKingSafe(p, ep)) ++count;
+    const Bitboard single = (pawns >> 8) & empty;
+    return {single, ((single & (Bitboard{0xFF} << 40)) >> 8) & empty, ((pawns & ~FileH) >> 7) & enemySet,
+            ((pawns & ~FileA) >> 9) & enemySet};
+  };
+  auto countPawnMoves = [&](Bitboard moves) {
+    moves &= target;
+    return static_cast<std::uint64_t>(std::popcount(moves & ~lastRank) + 4 * std::popcount(moves & lastRank));
+  };
+  for (Bitboard moves : pawnTargets(mine[Pawn] & ~pinned)) count += countPawnMoves(moves);
+  for (Bitboard b = mine[Pawn] & pinned; b; b &= b - 1) {
+    const int s = std::countr_zero(b);
+    for (Bitboard moves : pawnTargets(SquareBit[s])) count += countPawnMoves(moves & LineThrough[k][s]);
+  }
+  if (p.epSquare != 0) {
+    const int e = static_cast<int>(p.epSquare);
+    const int forward = own == White ? 8 : -8;
+    for (int side : {-1, 1}) {
+      if ((side < 0 && fileOf(e) == 0) || (side > 0 && fileOf(e) == 7)) continue;
+      const int q = e + side;
+      if (!(mine[Pawn] & SquareBit[q])) continue;
+      if (keepsKingSafe(p, moveCode(e + forward, p.slotAt[q] | EnPassantFlag))) ++count;
     }
   }
-  const int k = kingSquare(p, own) & 63;
-  for (Bitboard targets = KingAttacks[k] & ~ownSet; targets; targets &= targets - 1)
-    if (isLegal(p, legality, moveCode(std::countr_zero(targets), 0))) ++count;
-  for (Move castle : {CastleShort, CastleLong})
-    if (isPseudoLegal(p, castle) && keepsKingSafe(p, castle)) ++count;
+
+  if (!checkers) {
+    // The rights imply king and rook at home; the squares the king crosses and lands on must be safe.
+    const int base = own == White ? 0 : 56;
+    const unsigned rights = own == White ? p.castle & 3 : (p.castle >> 2) & 3;
+    const Bitboard shortPath = Bitboard{0x60} << base, longPath = Bitboard{0x0E} << base;
+    const Bitboard longSafe = Bitboard{0x0C} << base;
+    if ((rights & 1) && !(occ & shortPath) && !(legality.attacked & shortPath)) ++count;
+    if ((rights & 2) && !(occ & longPath) && !(legality.attacked & longSafe)) ++count;
+  }
+  return count;
+}
+
+// Every pseudo-legal move made and tested: for a side without a king, where no
+// pin or check can be found.
+std::uint64_t countPlainly(Position& p, int depth) {
+  if (depth == 0) return 1;
+  Move list[MaxMoves];
+  const int n = generateMoves(p, list, inCheck(p, static_cast<int>(p.side)));
+  std::uint64_t count = 0;
+  for (int i = 0; i < n; ++i) {
+    UndoRecord r;
+    r.move = list[i];
+    makeMove(p, r);
+    if (inCheck(p, static_cast<int>(p.side) ^ 1) == 0) count += countPlainly(p, depth - 1);
+    unmakeMove(p, r);
+  }
   return count;
 }
 
 // Leaves are counted at the last ply without being made.
 std::uint64_t countLeaves(Position& p, int depth) {
   if (depth == 0) return 1;
+  if (!p.pieceBB[p.side][King]) return countPlainly(p, depth);
   LegalityContext legality;
   prepareLegality(p, legality);
-  if (depth == 1 && legality.checkCode == 0) return countLegalMoves(p, legality);
+  if (depth == 1) return countLegalMoves(p, legality);
   Move list[MaxMoves];
-  const int n = generateMoves(p, list, legality.checkCode);
+  const int n = generateMoves(p, list, legality.checkers ? inCheck(p, static_cast<int>(p.side)) : 0);
   std::uint64_t count = 0;
   for (int i = 0; i < n; ++i) {
     if (!isLegal(p, legality, list[i])) continue;
-    if (depth == 1) {
-      ++count;
-      continue;
-    }
     UndoRecord r;
     r.move = list[i];
     makeMove(p, r);

@@ -2,8 +2,12 @@
 
 #include <vector>
 
+#include "board/attack.h"
+#include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "board/test_positions.h"
+#include "support/random_walk.h"
 
 namespace {
 
@@ -48,5 +52,53 @@ TEST(Perft, SlowRooksPromotionsMiddle) {
   expectCounts(Middle, 4, 4);
 }
 TEST(Perft, SlowPinned) { expectCounts(Pinned, 4, 5); }
+
+// Every generated move made and tested, as the rules say, without the shortcuts of perftCount.
+std::uint64_t plainCount(Position& p, int depth) {
+  if (depth == 0) return 1;
+  Move list[MaxMoves];
+  const int n = generateMoves(p, list, inCheck(p, static_cast<int>(p.side)));
+  std::uint64_t count = 0;
+  for (int i = 0; i < n; ++i) {
+    UndoRecord r;
+    r.move = list[i];
+    makeMove(p, r);
+    if (inCheck(p, static_cast<int>(p.side) ^ 1) == 0) count += plainCount(p, depth - 1);
+    unmakeMove(p, r);
+  }
+  return count;
+}
+
+// The counting shortcuts (pins, checks, castling and en passant judged from sets)
+// against plain counting, along random games from positions full of them.
+TEST(Perft, ShortcutsAgreeWithPlainCountingAlongRandomGames) {
+  std::vector<const char*> fens(ProfilePositions, ProfilePositions + ProfilePositionCount);
+  fens.insert(fens.end(), TestEvalPositions, TestEvalPositions + TestEvalPositionCount);
+  for (const PerftCase* c : {&Start, &Kiwipete, &Rooks, &Promotions, &Pinned, &Middle}) fens.push_back(c->fen);
+  for (const char* fen : {
+           "8/8/8/KPp4r/8/8/8/4k3 w - c6",     // en passant would uncover the king along the rank
+           "8/8/8/4k3/2pP4/8/8/4K3 b - d3",    // en passant takes the checking pawn
+           "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -",  // every castling
+           "r3k2r/8/8/8/8/8/5n2/R3K2R w KQkq -",  // in check: no castling
+           "r3k2r/8/8/8/8/8/8/R2nK2R w KQkq -",  // a knight on d1 guards c3, f2; the long path is blocked
+           "1r2k2r/8/8/8/8/8/8/R3K2R w KQk -",   // b1 attacked: long castling still allowed
+           "4k3/8/8/8/8/4r3/3B4/r3K2R w K -",   // double check: taking one rook is not enough
+           "4k3/4r3/8/8/8/8/4B3/4K3 w - -",     // pinned bishop cannot move
+           "4k3/8/8/8/1b6/8/3P4/4K3 w - -",     // pinned pawn
+           "4k3/8/8/8/8/8/1p6/R3K3 b Q -",      // promotion onto a rook, capturing on a1
+       }) {
+    Position p;
+    EXPECT_EQ(setFromFen(p, fen), 0) << fen;
+    fens.push_back(fen);
+  }
+  walkRandomGames(fens.data(), static_cast<int>(fens.size()), 30, [](const Position& start) {
+    if (::testing::Test::HasFailure()) return;
+    Position p = start;
+    for (int depth = 1; depth <= 2; ++depth) {
+      const std::uint64_t plain = plainCount(p, depth);
+      EXPECT_EQ(perftCount(p, depth), plain) << "depth " << depth;
+    }
+  });
+}
 
 }  // namespace
