@@ -33,13 +33,6 @@ constexpr LeaperOrder orderTargets(const int (&steps)[8], const tables_detail::T
 constexpr LeaperOrder KingOrder = orderTargets(KingSteps, KingAttacks);
 constexpr LeaperOrder KnightOrder = orderTargets(KnightSteps, KnightAttacks);
 
-// True when some live slot 8..15 holds a piece that is not a pawn.
-bool extraPieces(const Position& p, int c) {
-  bool any = false;
-  for (int s = 8; s < 16; ++s) any |= p.slotType[c][s] < EmptySlot && p.slotType[c][s] != Pawn;
-  return any;
-}
-
 constexpr unsigned PromotionLows[4] = {0xD0, 0x90, 0xB0, 0x70};  // Q, N, R, B
 
 struct Sides {
@@ -94,14 +87,14 @@ inline void rayQuiets(Bitboard quiets, int from, unsigned slot, Move* list, int&
       ...);
 }
 
-// Knights, bishops, rooks and queens: slots 1..7, or 1..15 when extra pieces live among the pawn slots.
+// Knights, bishops, rooks and queens in slot order: slots 1..7 and any promoted
+// or surplus pieces among the pawn slots 8..15.
 template <bool Captures>
 void pieceMoves(const Position& p, const Sides& sd, Move* list, int& n) {
   const int c = sd.c;
-  const int lastSlot = extraPieces(p, c) ? 15 : 7;
-  for (int s = 1; s <= lastSlot; ++s) {
+  for (int s = 1; s < 16; ++s) {
     const unsigned t = p.slotType[c][s];
-    if (t >= EmptySlot) continue;
+    if (t >= EmptySlot || t == Pawn) continue;
     const int q = static_cast<int>(p.slotSquare[c][s]);
     const unsigned slot = static_cast<unsigned>(s);
     if (t == Knight) {
@@ -109,12 +102,18 @@ void pieceMoves(const Position& p, const Sides& sd, Move* list, int& n) {
       continue;
     }
     if (t == Rook || t == Queen) {
-      if constexpr (Captures) rayCaptures<W, E, S, N>(rookAttacks(sd.all, q) & sd.enemy, q, slot, list, n);
-      else rayQuiets<W, E, S, N>(rookAttacks(sd.all, q) & ~sd.all, q, slot, list, n);
+      if constexpr (Captures) {
+        rayCaptures<W, E, S, N>(rookAttacks(sd.all, q) & sd.enemy, q, slot, list, n);
+      } else {
+        rayQuiets<W, E, S, N>(rookAttacks(sd.all, q) & ~sd.all, q, slot, list, n);
+      }
     }
     if (t == Bishop || t == Queen) {
-      if constexpr (Captures) rayCaptures<SE, NW, SW, NE>(bishopAttacks(sd.all, q) & sd.enemy, q, slot, list, n);
-      else rayQuiets<NW, SE, NE, SW>(bishopAttacks(sd.all, q) & ~sd.all, q, slot, list, n);
+      if constexpr (Captures) {
+        rayCaptures<SE, NW, SW, NE>(bishopAttacks(sd.all, q) & sd.enemy, q, slot, list, n);
+      } else {
+        rayQuiets<NW, SE, NE, SW>(bishopAttacks(sd.all, q) & ~sd.all, q, slot, list, n);
+      }
     }
   }
 }
