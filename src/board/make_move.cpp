@@ -15,6 +15,15 @@ inline void toggleWithAll(Position& p, int colour, unsigned type, unsigned squar
   toggle(p, colour, type, square);
 }
 
+// A piece of `type` moving between `a` and `b`, either way.
+inline void shift(Position& p, int colour, unsigned type, unsigned a, unsigned b) {
+  const Bitboard both = SquareBit[a] | SquareBit[b], bothRev = ReversedBit[a] | ReversedBit[b];
+  p.pieceBB[colour][0] ^= both;
+  p.pieceBB[colour][type] ^= both;
+  p.reversedBB[colour][0] ^= bothRev;
+  p.reversedBB[colour][type] ^= bothRev;
+}
+
 inline int& pawnCount(Position& p, int colour) { return colour == White ? p.wpmaterial : p.bpmaterial; }
 inline int& material(Position& p, int colour) { return colour == White ? p.wmaterial : p.bmaterial; }
 
@@ -73,10 +82,8 @@ constexpr CastleGeometry Castles[2][2] = {{{4, 6, 7, 5, 6}, {4, 2, 0, 3, 5}},
                                           {{60, 62, 63, 61, 6}, {60, 58, 56, 59, 5}}};
 
 void moveCastlePieces(Position& p, int colour, const CastleGeometry& g) {
-  toggleWithAll(p, colour, King, g.kingFrom);
-  toggleWithAll(p, colour, King, g.kingTo);
-  toggleWithAll(p, colour, Rook, g.rookFrom);
-  toggleWithAll(p, colour, Rook, g.rookTo);
+  shift(p, colour, King, g.kingFrom, g.kingTo);
+  shift(p, colour, Rook, g.rookFrom, g.rookTo);
 }
 
 constexpr unsigned SideRights[2] = {WhiteShort | WhiteLong, BlackShort | BlackLong};
@@ -104,8 +111,7 @@ unsigned makeMove(Position& p, UndoRecord& r) {
     const unsigned from = p.slotSquare[own][slot];
     r.from = from;
     result |= captureStep(p, r, enemy, to);
-    toggleWithAll(p, own, type, from);
-    toggleWithAll(p, own, type, to);
+    shift(p, own, type, from, to);
     p.code ^= pieceKey(from, own, type) ^ pieceKey(to, own, type);
     p.slotSquare[own][slot] = to;
     bool epSet = false;
@@ -168,8 +174,7 @@ unsigned makeMove(Position& p, UndoRecord& r) {
     p.slotType[enemy][r.capturedSlot] = Pawn + EmptySlot;
     p.code ^= pieceKey(from, own, Pawn) ^ pieceKey(victim, enemy, Pawn) ^ pieceKey(to, own, Pawn);
     p.pawnCode ^= PawnKey[from] ^ PawnKey[victim] ^ PawnKey[to];
-    toggleWithAll(p, own, Pawn, from);
-    toggleWithAll(p, own, Pawn, to);
+    shift(p, own, Pawn, from, to);
     p.slotSquare[own][slot] = to;
     p.slotAt[victim] = 32;
     p.slotAt[from] = 32;
@@ -220,8 +225,7 @@ void unmakeMove(Position& p, const UndoRecord& r) {
   if (isOrdinary(r.move)) {
     const unsigned slot = moveSlot(r.move);
     const unsigned type = p.slotType[own][slot];
-    toggleWithAll(p, own, type, to);
-    toggleWithAll(p, own, type, r.from);
+    shift(p, own, type, to, r.from);
     p.slotSquare[own][slot] = r.from;
     p.slotAt[r.from] = slot;
     if (r.capturedSlot < 16) restoreCaptured(p, r, enemy, to);
@@ -243,8 +247,7 @@ void unmakeMove(Position& p, const UndoRecord& r) {
   } else if (isEnPassant(r.move)) {
     const unsigned slot = moveSlot(r.move);
     const unsigned victim = own == White ? to - 8 : to + 8;
-    toggleWithAll(p, own, Pawn, to);
-    toggleWithAll(p, own, Pawn, r.from);
+    shift(p, own, Pawn, to, r.from);
     p.slotSquare[own][slot] = r.from;
     p.slotAt[to] = 32;
     p.slotAt[r.from] = slot;
