@@ -50,29 +50,19 @@ constexpr KingSide kingSide(int colour) {
           ownSquares(colour, {sq(0, 0), sq(1, 0), sq(2, 0), sq(0, 1), sq(1, 1)})};
 }
 
-// Own pawns on the three files around `k`, `ranks` ranks in front.
-int pawnPattern(const Position& p, int colour, int k, int ranks) {
-  const int rank = relativeRank(colour, k) + ranks;
-  if (rank > 7) return 0;
-  const Bitboard own = p.pieceBB[colour][Pawn];
-  const int centre = k + ranks * forward(colour);
-  const int f = fileOf(k);
-  int pattern = 0;
-  if (f > 0 && (own & SquareBit[centre - 1])) pattern |= 1;
-  if (own & SquareBit[centre]) pattern |= 2;
-  if (f < 7 && (own & SquareBit[centre + 1])) pattern |= 4;
-  return pattern;
-}
-
+// Pawn patterns of the three files around the king: f-1 (bit 0), f and f+1.
 int shield(const Position& p, int colour, int k) {
-  const Bitboard enemyPawns = p.pieceBB[colour ^ 1][Pawn];
-  const int f = fileOf(k);
-  int open = 0;
-  if (f > 0 && !(aheadOf(colour, k - 1) & enemyPawns)) open |= 1;
-  if (!(aheadOf(colour, k) & enemyPawns)) open |= 2;
-  if (f < 7 && !(aheadOf(colour, k + 1) & enemyPawns)) open |= 4;
-  return ShieldNear[pawnPattern(p, colour, k, 1)] + ShieldMid[pawnPattern(p, colour, k, 2)] +
-         ShieldFar[pawnPattern(p, colour, k, 3)] + OpenNearKing[open];
+  const Bitboard own = p.pieceBB[colour][Pawn];
+  const int f = fileOf(k), rank = rankOf(k), step = isWhite(colour) ? 1 : -1;
+  auto pattern = [&](int ranks) {
+    const int row = rank + ranks * step;
+    return row >= 0 && row <= 7 ? static_cast<int>(threeFiles(static_cast<unsigned>(own >> (8 * row)) & 0xFF, f)) : 0;
+  };
+  // Files without an enemy pawn ahead of the king's rank; bits off the board stay clear.
+  constexpr unsigned OnBoard[8] = {6, 7, 7, 7, 7, 7, 7, 3};
+  const unsigned blocked = threeFiles(filesOf(p.pieceBB[colour ^ 1][Pawn] & RanksAhead[colour][k]), f);
+  const int open = static_cast<int>(~blocked & OnBoard[f]);
+  return ShieldNear[pattern(1)] + ShieldMid[pattern(2)] + ShieldFar[pattern(3)] + OpenNearKing[open];
 }
 
 // Without the pawn in front of the fianchetto square the bishop has to fill the hole.

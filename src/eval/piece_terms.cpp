@@ -55,18 +55,8 @@ constexpr int BishopMobility[8] = {-24, -6, 0, 2, 4, 6, 6, 6};
 constexpr int RookOpen[4] = {18, 12, 9, 6};
 constexpr int RookHalfOpen[4] = {6, 4, 3, 2};
 
-// The squares on the ranks ahead of s, and the squares ahead of s on both
-// neighbouring files, by colour.
+// The squares ahead of s on both neighbouring files, by colour.
 using SquareSets = std::array<std::array<Bitboard, 64>, 2>;
-constexpr SquareSets makeRanksAhead() {
-  SquareSets t{};
-  for (int s = 0; s < 64; ++s)
-    for (int q = 0; q < 64; ++q) {
-      if (rankOf(q) > rankOf(s)) t[White][s] |= Bitboard{1} << q;
-      if (rankOf(q) < rankOf(s)) t[Black][s] |= Bitboard{1} << q;
-    }
-  return t;
-}
 constexpr SquareSets makeChasers() {
   SquareSets t{};
   for (int colour = White; colour <= Black; ++colour)
@@ -74,7 +64,6 @@ constexpr SquareSets makeChasers() {
       t[colour][s] = (fileOf(s) > 0 ? aheadOf(colour, s - 1) : 0) | (fileOf(s) < 7 ? aheadOf(colour, s + 1) : 0);
   return t;
 }
-constexpr SquareSets RanksAhead = makeRanksAhead();
 constexpr SquareSets Chasers = makeChasers();
 
 // A piece counts as threatened when the opponent's attack word exceeds one

@@ -2,6 +2,8 @@
 // The board as one colour sees it, so that each term is written once for both
 // sides: Black reads the square tables at 63 - s and walks towards rank 1.
 
+#include <array>
+
 #include "board/position.h"
 #include "board/tables.h"
 
@@ -24,3 +26,26 @@ inline bool passedPawn(const Position& p, int colour, int s) {
   const Bitboard enemyPawns = isWhite(colour) ? p.pieceBB[Black][Pawn] : p.reversedBB[White][Pawn];
   return (PassedMask[tableSquare(colour, s)] & enemyPawns) == 0;
 }
+
+// The squares on the ranks ahead of s, by colour.
+constexpr std::array<std::array<Bitboard, 64>, 2> makeRanksAhead() {
+  std::array<std::array<Bitboard, 64>, 2> t{};
+  for (int s = 0; s < 64; ++s)
+    for (int q = 0; q < 64; ++q) {
+      if (rankOf(q) > rankOf(s)) t[White][s] |= Bitboard{1} << q;
+      if (rankOf(q) < rankOf(s)) t[Black][s] |= Bitboard{1} << q;
+    }
+  return t;
+}
+inline constexpr std::array<std::array<Bitboard, 64>, 2> RanksAhead = makeRanksAhead();
+
+// The files holding a piece of `b`, as eight bits (a-file = bit 0).
+constexpr unsigned filesOf(Bitboard b) {
+  b |= b >> 32;
+  b |= b >> 16;
+  b |= b >> 8;
+  return static_cast<unsigned>(b & 0xFF);
+}
+
+// Bits of an eight-bit file set for the files f-1, f and f+1 (bit 0 = f-1; 0 off the board).
+constexpr unsigned threeFiles(unsigned files, int f) { return ((files << 1) >> f) & 7; }
