@@ -87,34 +87,47 @@ inline void rayQuiets(Bitboard quiets, int from, unsigned slot, Move* list, int&
       ...);
 }
 
-// Knights, bishops, rooks and queens in slot order: slots 1..7 and any promoted
-// or surplus pieces among the pawn slots 8..15.
+// One knight, bishop, rook or queen of the side to move.
+template <bool Captures>
+[[gnu::always_inline]] inline void pieceMovesOf(const Sides& sd, unsigned t, int q, unsigned slot, Move* list, int& n) {
+  if (t == Knight) {
+    leaperMoves(q, slot, KnightOrder, KnightAttacks[q] & (Captures ? sd.enemy : ~sd.all), list, n);
+    return;
+  }
+  if (t == Rook || t == Queen) {
+    if constexpr (Captures) {
+      rayCaptures<W, E, S, N>(rookAttacks(sd.all, q) & sd.enemy, q, slot, list, n);
+    } else {
+      rayQuiets<W, E, S, N>(rookAttacks(sd.all, q) & ~sd.all, q, slot, list, n);
+    }
+  }
+  if (t == Bishop || t == Queen) {
+    if constexpr (Captures) {
+      rayCaptures<SE, NW, SW, NE>(bishopAttacks(sd.all, q) & sd.enemy, q, slot, list, n);
+    } else {
+      rayQuiets<NW, SE, NE, SW>(bishopAttacks(sd.all, q) & ~sd.all, q, slot, list, n);
+    }
+  }
+}
+
+// Knights, bishops, rooks and queens in slot order: slots 1..7, then any
+// promoted or surplus pieces among the pawn slots 8..15.
 template <bool Captures>
 void pieceMoves(const Position& p, const Sides& sd, Move* list, int& n) {
   const int c = sd.c;
-  for (int s = 1; s < 16; ++s) {
+  int seen = 0;
+  for (int s = 1; s < 8; ++s) {
+    const unsigned t = p.slotType[c][s];
+    if (t >= EmptySlot) continue;
+    ++seen;
+    pieceMovesOf<Captures>(sd, t, static_cast<int>(p.slotSquare[c][s]), static_cast<unsigned>(s), list, n);
+  }
+  const Bitboard* own = p.pieceBB[c];
+  if (std::popcount(own[0] & ~own[Pawn] & ~own[King]) == seen) return;
+  for (int s = 8; s < 16; ++s) {
     const unsigned t = p.slotType[c][s];
     if (t >= EmptySlot || t == Pawn) continue;
-    const int q = static_cast<int>(p.slotSquare[c][s]);
-    const unsigned slot = static_cast<unsigned>(s);
-    if (t == Knight) {
-      leaperMoves(q, slot, KnightOrder, KnightAttacks[q] & (Captures ? sd.enemy : ~sd.all), list, n);
-      continue;
-    }
-    if (t == Rook || t == Queen) {
-      if constexpr (Captures) {
-        rayCaptures<W, E, S, N>(rookAttacks(sd.all, q) & sd.enemy, q, slot, list, n);
-      } else {
-        rayQuiets<W, E, S, N>(rookAttacks(sd.all, q) & ~sd.all, q, slot, list, n);
-      }
-    }
-    if (t == Bishop || t == Queen) {
-      if constexpr (Captures) {
-        rayCaptures<SE, NW, SW, NE>(bishopAttacks(sd.all, q) & sd.enemy, q, slot, list, n);
-      } else {
-        rayQuiets<NW, SE, NE, SW>(bishopAttacks(sd.all, q) & ~sd.all, q, slot, list, n);
-      }
-    }
+    pieceMovesOf<Captures>(sd, t, static_cast<int>(p.slotSquare[c][s]), static_cast<unsigned>(s), list, n);
   }
 }
 
