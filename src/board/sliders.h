@@ -94,10 +94,13 @@ inline constexpr sliders_detail::LineTable AFileAttacks = sliders_detail::makeFi
 inline constexpr tables_detail::Table Diagonal = sliders_detail::unite(RayNE, RaySW);
 inline constexpr tables_detail::Table AntiDiagonal = sliders_detail::unite(RayNW, RaySE);
 
+inline constexpr tables_detail::Table RankOf = sliders_detail::unite(RayE, RayW);
+
 inline Bitboard rookAttacks(Bitboard occ, int s) {
-  const int f = fileOf(s), r = rankOf(s);
-  const Bitboard rank = RankFill[f][(occ >> (8 * r + 1)) & 63] & (Bitboard{0xFF} << (8 * r));
-  const Bitboard file = AFileAttacks[r][sliders_detail::gatherFile(occ >> f)] << f;
+  const int f = fileOf(s);
+  // A rank gathers like a diagonal: one square on each file.
+  const Bitboard rank = RankOf[s] & RankFill[f][sliders_detail::gatherDiagonal(occ & RankOf[s])];
+  const Bitboard file = AFileAttacks[rankOf(s)][sliders_detail::gatherFile(occ >> f)] << f;
   return rank | file;
 }
 
