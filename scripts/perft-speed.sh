@@ -25,7 +25,7 @@ if [ ! -x "$PEER" ]; then
 fi
 
 work=$(mktemp -d)
-printf 'HASH_SIZE 1\nPAWN_HASH_SIZE 1\n' >"$work/vendrake.ini"
+printf 'HASH_SIZE 4\nPAWN_HASH_SIZE 1\n' >"$work/vendrake.ini"
 ns() { date +%s%N; }
 
 cd "$work"
@@ -52,27 +52,30 @@ await 4 'feature done=1' >/dev/null
 printf 'uci\nisready\n' >&5
 await 6 '^readyok' >/dev/null
 
-# Sets the position in both engines, then times one count in each; prints
-# "leaves vendrake_ns own_ms stockfish_leaves stockfish_ns".
+# Sets an engine on the position, then times one count; prints "nanoseconds answer-line".
+timed() {  # in-fd out-fd setup-text count-text answer-pattern
+  local t0 t1 line
+  printf '%s' "$3" >&"$1"
+  await "$2" "$5" >/dev/null
+  t0=$(ns)
+  printf '%s' "$4" >&"$1"
+  line=$(await "$2" "$5")
+  t1=$(ns)
+  echo "$((t1 - t0)) $line"
+}
+
+# One count in each engine; prints "leaves vendrake_ns own_seconds stockfish_leaves stockfish_ns".
 round() {  # fen depth
-  local t0 t1 line ours own theirs
-  printf 'force\nsetboard %s\nperft 1\n' "$1" >&3
-  await 4 'nodes=' >/dev/null
-  t0=$(ns)
-  printf 'perft %d\n' "$2" >&3
-  line=$(await 4 'nodes=')
-  t1=$(ns)
-  ours=$(sed 's/.*nodes=\([0-9-]*\).*/\1/' <<<"$line")
-  own=$(sed 's/.*time=\([0-9.]*\).*/\1/' <<<"$line")
-  local vd=$((t1 - t0))
-  printf 'position fen %s\ngo perft 1\n' "$1" >&5
-  await 6 '^Nodes searched' >/dev/null
-  t0=$(ns)
-  printf 'go perft %d\n' "$2" >&5
-  line=$(await 6 '^Nodes searched')
-  t1=$(ns)
-  theirs=${line#Nodes searched: }
-  echo "$ours $vd $own $theirs $((t1 - t0))"
+  local setup count vd sf ours own
+  printf -v setup 'force\nsetboard %s\nperft 1\n' "$1"
+  printf -v count 'perft %d\n' "$2"
+  vd=$(timed 3 4 "$setup" "$count" 'nodes=')
+  printf -v setup 'position fen %s\ngo perft 1\n' "$1"
+  printf -v count 'go perft %d\n' "$2"
+  sf=$(timed 5 6 "$setup" "$count" '^Nodes searched')
+  ours=$(sed 's/.*nodes=\([0-9-]*\).*/\1/' <<<"$vd")
+  own=$(sed 's/.*time=\([0-9.]*\).*/\1/' <<<"$vd")
+  echo "$ours ${vd%% *} $own ${sf##* } ${sf%% *}"
 }
 
 echo "perft timed warm inside running engines; best of $ROUNDS rounds, the engines taking turns"

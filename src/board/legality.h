@@ -11,31 +11,38 @@ namespace legality_detail {
 
 using SquarePairs = std::array<std::array<Bitboard, 64>, 64>;
 
+// The squares from a (left out) along the line through b, stepping towards b
+// when `towards` and away from it otherwise, while `keep(square)` holds; none
+// when the two share no line.
+template <class Keep>
+constexpr Bitboard walkLine(int a, int b, bool towards, Keep keep) {
+  const int df = fileOf(b) - fileOf(a), dr = rankOf(b) - rankOf(a);
+  if (a == b || (df != 0 && dr != 0 && df != dr && df != -dr)) return 0;
+  const int dir = towards ? 1 : -1;
+  const int sf = dir * ((df > 0) - (df < 0)), sr = dir * ((dr > 0) - (dr < 0));
+  Bitboard set = 0;
+  for (int f = fileOf(a) + sf, r = rankOf(a) + sr; f >= 0 && f < 8 && r >= 0 && r < 8 && keep(r * 8 + f);
+       f += sf, r += sr)
+    set |= Bitboard{1} << (r * 8 + f);
+  return set;
+}
+
 // [a][b]: the squares strictly between a and b when they share a line, else none.
 constexpr SquarePairs makeBetween() {
   SquarePairs t{};
   for (int a = 0; a < 64; ++a)
-    for (int b = 0; b < 64; ++b) {
-      const int df = fileOf(b) - fileOf(a), dr = rankOf(b) - rankOf(a);
-      if (a == b || (df != 0 && dr != 0 && df != dr && df != -dr)) continue;
-      const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
-      for (int f = fileOf(a) + sf, r = rankOf(a) + sr; f != fileOf(b) || r != rankOf(b); f += sf, r += sr)
-        t[a][b] |= Bitboard{1} << (r * 8 + f);
-    }
+    for (int b = 0; b < 64; ++b) t[a][b] = walkLine(a, b, true, [b](int s) { return s != b; });
   return t;
 }
 
 // [a][b]: the whole line through a and b when they share one, else none.
 constexpr SquarePairs makeLine() {
   SquarePairs t{};
+  auto all = [](int) { return true; };
   for (int a = 0; a < 64; ++a)
     for (int b = 0; b < 64; ++b) {
-      const int df = fileOf(b) - fileOf(a), dr = rankOf(b) - rankOf(a);
-      if (a == b || (df != 0 && dr != 0 && df != dr && df != -dr)) continue;
-      const int sf = (df > 0) - (df < 0), sr = (dr > 0) - (dr < 0);
-      for (int dir = -1; dir <= 1; dir += 2)
-        for (int f = fileOf(a), r = rankOf(a); f >= 0 && f < 8 && r >= 0 && r < 8; f += dir * sf, r += dir * sr)
-          t[a][b] |= Bitboard{1} << (r * 8 + f);
+      const Bitboard ahead = walkLine(a, b, true, all);  // holds b whenever the two share a line
+      if (ahead) t[a][b] = ahead | walkLine(a, b, false, all) | Bitboard{1} << a;
     }
   return t;
 }

@@ -21,3 +21,6 @@ Move firstLegalMove(Position& position);
 
 // The leaves of the legal move tree to `depth`.
 std::uint64_t perftCount(Position& position, int depth);
+// The same by making every generated move and testing the king, without the
+// shortcuts of perftCount (which uses it for a side without a king).
+std::uint64_t perftCountPlainly(Position& position, int depth);

@@ -84,27 +84,10 @@ std::uint64_t countLegalMoves(Position& p, const LegalityContext& legality) {
   return count;
 }
 
-// Every pseudo-legal move made and tested: for a side without a king, where no
-// pin or check can be found.
-std::uint64_t countPlainly(Position& p, int depth) {
-  if (depth == 0) return 1;
-  Move list[MaxMoves];
-  const int n = generateMoves(p, list, inCheck(p, static_cast<int>(p.side)));
-  std::uint64_t count = 0;
-  for (int i = 0; i < n; ++i) {
-    UndoRecord r;
-    r.move = list[i];
-    makeMove(p, r);
-    if (inCheck(p, static_cast<int>(p.side) ^ 1) == 0) count += countPlainly(p, depth - 1);
-    unmakeMove(p, r);
-  }
-  return count;
-}
-
 // Leaves are counted at the last ply without being made.
 std::uint64_t countLeaves(Position& p, int depth) {
   if (depth == 0) return 1;
-  if (!p.pieceBB[p.side][King]) return countPlainly(p, depth);
+  if (!p.pieceBB[p.side][King]) return perftCountPlainly(p, depth);
   LegalityContext legality;
   prepareLegality(p, legality);
   if (depth == 1) return countLegalMoves(p, legality);
@@ -125,3 +108,18 @@ std::uint64_t countLeaves(Position& p, int depth) {
 }  // namespace
 
 std::uint64_t perftCount(Position& position, int depth) { return countLeaves(position, depth); }
+
+std::uint64_t perftCountPlainly(Position& p, int depth) {
+  if (depth == 0) return 1;
+  Move list[MaxMoves];
+  const int n = generateMoves(p, list, inCheck(p, static_cast<int>(p.side)));
+  std::uint64_t count = 0;
+  for (int i = 0; i < n; ++i) {
+    UndoRecord r;
+    r.move = list[i];
+    makeMove(p, r);
+    if (inCheck(p, static_cast<int>(p.side) ^ 1) == 0) count += perftCountPlainly(p, depth - 1);
+    unmakeMove(p, r);
+  }
+  return count;
+}

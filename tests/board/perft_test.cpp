@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "board/attack.h"
-#include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "board/test_positions.h"
@@ -53,22 +51,6 @@ TEST(Perft, SlowRooksPromotionsMiddle) {
 }
 TEST(Perft, SlowPinned) { expectCounts(Pinned, 4, 5); }
 
-// Every generated move made and tested, as the rules say, without the shortcuts of perftCount.
-std::uint64_t plainCount(Position& p, int depth) {
-  if (depth == 0) return 1;
-  Move list[MaxMoves];
-  const int n = generateMoves(p, list, inCheck(p, static_cast<int>(p.side)));
-  std::uint64_t count = 0;
-  for (int i = 0; i < n; ++i) {
-    UndoRecord r;
-    r.move = list[i];
-    makeMove(p, r);
-    if (inCheck(p, static_cast<int>(p.side) ^ 1) == 0) count += plainCount(p, depth - 1);
-    unmakeMove(p, r);
-  }
-  return count;
-}
-
 // The counting shortcuts (pins, checks, castling and en passant judged from sets)
 // against plain counting, along random games from positions full of them.
 TEST(Perft, ShortcutsAgreeWithPlainCountingAlongRandomGames) {
@@ -95,7 +77,7 @@ TEST(Perft, ShortcutsAgreeWithPlainCountingAlongRandomGames) {
     if (::testing::Test::HasFailure()) return;
     Position p = start;
     for (int depth = 1; depth <= 2; ++depth) {
-      const std::uint64_t plain = plainCount(p, depth);
+      const std::uint64_t plain = perftCountPlainly(p, depth);
       EXPECT_EQ(perftCount(p, depth), plain) << "depth " << depth;
     }
   });
