@@ -6,7 +6,7 @@
 #
 # REV is exported with `git archive` and built once (Release, no tests) in
 # /tmp/vendrake-compare-HASH, which later runs reuse. The current tree is built in
-# its BUILD_DIR (default build). Both run the same inputs; outputs are compared
+# its BUILD_DIR (default build-compare, apart from the test build). Both run the same inputs; outputs are compared
 # with the time columns masked: fixed-depth searches with the engine's move,
 # self-played sequences, eval/qeval/ord/print/perft, testeval, profile, mkbook +
 # chkbook + book (book files byte for byte), annotate (reports byte for byte),
@@ -32,7 +32,7 @@ TIMEOUT=${TIMEOUT:-300}
 DEPTH=${DEPTH:-8}
 GAMES=${GAMES:-3000}
 TB_CLASSES=${TB_CLASSES:-3 kqkr kbnk krkn}
-BUILD_DIR=${BUILD_DIR:-build}
+BUILD_DIR=${BUILD_DIR:-build-compare}
 start=$(date +%s)
 
 fail() { echo "compare-classic: $*" >&2; exit 2; }
@@ -195,7 +195,7 @@ run_one() {  # side/name
   cd "$dir"
   if [ -f args ]; then
     # shellcheck disable=SC2046
-    timeout "$TIMEOUT" "$tbgen" $(cat args) >out 2>&1 </dev/null || rc=$?
+    timeout "$TIMEOUT" "$tbgen" $(cat args) >out 2>err </dev/null || rc=$?
   else
     timeout "$TIMEOUT" "$engine" <in >out 2>&1 || rc=$?
   fi
@@ -213,7 +213,7 @@ run_all "$jobs_list.2"
 mask() {
   sed -E -e 's/^( +[0-9]+ +-?[0-9]+) +[0-9]+( +[0-9]+ )/\1 T\2/' -e 's/time=[0-9.]+ sec/time=T sec/' "$1"
 }
-mask_tbgen() {  # classes finish in any order; times vary
+mask_tbgen() {  # classes finish in any order; times vary (progress lines go to stderr, not compared)
   sed -E -e 's/[0-9]+(\.[0-9]+)? (s|M\/s)( |$)/T \2\3/g' -e 's/ +about T s left//' "$1" | tr -s ' ' | sort
 }
 first_lines() { diff -a "$2" "$3" | head -"$1" || true; }
