@@ -24,7 +24,7 @@ void pickerBench(benchmark::State& state, bool firstOnly) {
     moves = 0;
     for (Position& p : positions) {
       tree->position = &p;
-      startPicking(mp, nullptr, inCheck(p, static_cast<int>(p.side & 1)));
+      startPicking(mp, NoMove, inCheck(p, static_cast<int>(p.side & 1)));
       Move m;
       while (nextMove(*tree, 0, m)) {
         benchmark::DoNotOptimize(m);

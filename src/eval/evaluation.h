@@ -17,6 +17,8 @@ class Evaluation {
   int pawnClass = 0;
   // Both colours' attacks in `position`, set by prepareAttacks.
   AttackMaps attacks = {};
+  // The pawn table of this context; null: the global pawnTable.
+  PawnTable* pawns = nullptr;
 };
 
 extern Evaluation evaluator;

@@ -131,12 +131,13 @@ int pawnEvaluate(Evaluation& e) {
   const Bitboard white = p.pieceBB[White][Pawn], black = p.pieceBB[Black][Pawn];
   e.pawnEntry = nullptr;
   if ((white | black) == 0) return 0;
-  if (pawnTable == nullptr || pawnTable->entries == nullptr || pawnTable->count == 0) return pawnStructure(e);
+  PawnTable* table = e.pawns ? e.pawns : pawnTable;
+  if (table == nullptr || table->entries == nullptr || table->count == 0) return pawnStructure(e);
 
   // A mask gives the remainder whenever the count is a power of two.
-  const std::uint32_t count = pawnTable->count;
+  const std::uint32_t count = table->count;
   const std::uint32_t index = (count & (count - 1)) == 0 ? (p.pawnCode & (count - 1)) : p.pawnCode % count;
-  PawnEntry& entry = pawnTable->entries[index];
+  PawnEntry& entry = table->entries[index];
   e.pawnEntry = &entry;
   if (entry.white != white || entry.black != black) {
     pawnSums(p, entry);

@@ -6,7 +6,7 @@
 
 PawnTable* pawnTable = nullptr;
 
-PawnTable::PawnTable(unsigned megabytes) {
+PawnTable::PawnTable(unsigned megabytes, bool announce) {
   std::uint32_t n = megabytes * (1u << 20) / 16;
   entries = new (std::nothrow) PawnEntry[n];
   if (entries == nullptr) {
@@ -14,7 +14,7 @@ PawnTable::PawnTable(unsigned megabytes) {
     return;
   }
   count = n;
-  std::printf("Pawn Hash entries = %d\n", static_cast<int>(count));
+  if (announce) std::printf("Pawn Hash entries = %d\n", static_cast<int>(count));
   clear(*this);
 }
 

@@ -16,8 +16,8 @@ class PawnTable {
  public:
   // megabytes * 65536 entries (the count a 16-byte entry would give; an entry
   // holds 32 bytes, so the table takes twice the megabytes). Prints
-  // "Pawn Hash entries = N"; on allocation failure it has no entries.
-  explicit PawnTable(unsigned megabytes);
+  // "Pawn Hash entries = N" when `announce`; on allocation failure it has no entries.
+  explicit PawnTable(unsigned megabytes, bool announce = true);
   ~PawnTable();
   PawnTable(const PawnTable&) = delete;
   PawnTable& operator=(const PawnTable&) = delete;

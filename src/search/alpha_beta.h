@@ -1,13 +1,17 @@
 #pragma once
 // The principal-variation alpha-beta search below the root.
 
+#include "search/search_policy.h"
 #include "search/search_tree.h"
 
 // Copies `move` and the child's line up to its terminator into `line`
 // (room for MaxPly words); an overlong line is cut with a quiescence terminator.
 void extendLine(Move* line, Move move, const Move* childLine);
 
+// The specified search.
 int search(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty, int ply, Move* pv);
+template <class P>
+int searchNode(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty, int ply, Move* pv);
 
 // The move loop's steps, shared by the root and the nodes below it.
 // Makes `move` at `ply` and fills the ply's record; false, with the move taken back,
@@ -16,6 +20,8 @@ int search(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags
 bool enterChild(SearchTree& tree, int ply, Move move, unsigned checkBit, UndoRecord& undo, unsigned& result,
                 int& fifty);
 // The child's score for the mover: with `scout` a null window first, then the full
-// window when the score lands inside it.
+// window when the score lands inside it. A reduction searches the scout shallower
+// first and repeats it at full depth when it beats alpha.
+template <class P>
 int searchChild(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty, int ply, bool scout,
-                Move* line);
+                Move* line, int reduction = 0);

@@ -7,11 +7,10 @@
 #include "search/alpha_beta.h"
 #include "search/move_ordering.h"
 #include "search/search_common.h"
+#include "search/search_helpers.h"
 #include "search/thinking.h"
 
 namespace {
-
-bool isMateScore(int score) { return score > MateBound || score < -MateBound; }
 
 // The root line: the move, then the child's line through its terminator.
 void setRootLine(SearchTree& tree, Move move, const Move* childLine) {
@@ -23,10 +22,148 @@ void setRootLine(SearchTree& tree, Move move, const Move* childLine) {
   }
 }
 
-}  // namespace
+unsigned long long totalNodes(const SearchTree& tree) {
+  const unsigned own = tree.nodes + static_cast<unsigned>(tree.qnodes);
+  if (tree.limits.mode == SearchMode::Classic) return own;
+  return static_cast<unsigned long long>(tree.nodes) + static_cast<unsigned>(tree.qnodes) + helperNodes(tree);
+}
 
-void iterate(SearchTree& tree) {
-  if (tree.position == nullptr) return;
+template <class P>
+int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty);
+
+template <class P>
+void aspirateOf(SearchTree& tree, int sign, int previous, int flags, int depth) {
+  tree.aspAlpha = previous - AspirationWidths[0];
+  tree.aspBeta = previous + AspirationWidths[0];
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    int score = rootSearchOf<P>(tree, sign, depth, tree.aspAlpha, tree.aspBeta, flags, tree.rootFifty);
+    if (stopped<P>(tree) || (tree.aspAlpha < score && score < tree.aspBeta)) return;
+    if (attempt == 3) break;
+    tree.aspAlpha = score - AspirationWidths[attempt + 1];
+    tree.aspBeta = score + AspirationWidths[attempt + 1];
+  }
+  tree.aspAlpha = -Infinity;
+  tree.aspBeta = Infinity;
+  rootSearchOf<P>(tree, sign, depth, tree.aspAlpha, tree.aspBeta, flags, tree.rootFifty);
+}
+
+template <class P>
+int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty) {
+  Position& p = *tree.position;
+  countNode(tree.nodes);
+  tree.plies[0] = PlyRecord{0, NoMove, 0};
+  const int own = static_cast<int>(p.side & 1);
+  const int checkType = inCheck(p, own);
+  const unsigned checkBit = checkType ? PlyInCheck : 0;
+  tree.plies[0].moveFlags = checkBit;
+
+  TransEntry* entry = nullptr;
+  Move hashMove = NoMove;
+  if constexpr (P::strong) {
+    // Strong mode always searches the root: a stored result may predate a repetition.
+    tree.staticEval[0] = -Infinity;
+    TableHit hit;
+    if (probeStrong(tree, p.code, 0, hit)) hashMove = hit.move;
+    if (!isNoMoveWord(tree.bestMove) && isPseudoLegal(p, tree.bestMove)) hashMove = tree.bestMove;
+  } else {
+    entry = probeTable(tree, p.code);
+    if (entry && entryDepth(*entry) >= depth) {
+      unsigned bound = entryBound(*entry);
+      if (bound == BoundExact) {
+        if (isPseudoLegal(p, entryMove(*entry))) {
+          tree.bestScore = entry->score;
+          tree.bestMove = entryMove(*entry);
+          return entry->score;
+        }
+      } else if (tree.iteration < 3 && ((bound == BoundLower && entry->score >= beta) ||
+                                        (bound == BoundUpper && entry->score <= alpha))) {
+        return entry->score;
+      }
+    }
+    hashMove = entry ? entryMove(*entry) : NoMove;
+  }
+
+  startPicking(tree.pickers[0], hashMove, checkType);
+  if constexpr (P::strong) tree.pickers[0].strongOrder = true;
+
+  int best = alpha;
+  int tried = 0, illegal = 0;
+  Move bestMove = NoMove, onlyMove = NoMove;
+  unsigned bestResult = 0;
+  Move line[MaxPly];
+  Move move;
+  while (nextMove(tree, 0, move)) {
+    ++tried;
+    UndoRecord undo;
+    unsigned result = 0;
+    int childFifty = fifty;
+    if (!enterChild(tree, 0, move, checkBit, undo, result, childFifty)) {
+      ++illegal;
+      continue;
+    }
+    onlyMove = move;
+    int score = searchChild<P>(tree, sign, depth, best, beta, flags, childFifty, 0, bestMove != NoMove, line);
+    unmakeMove(p, undo);
+
+    if (score > best && !stopped<P>(tree)) {
+      if constexpr (P::strong) {
+        if (tree.bestMove != move && tried - illegal > 1) ++tree.bestMoveChanges;
+      }
+      if (score >= beta) {
+        if constexpr (P::strong) {
+          // A move that fails high is kept: the search may stop before the wider window ends.
+          tree.bestMove = move;
+          storeStrong(tree, p.code, depth, score, NoEval, move, BoundLower, 0);
+        } else {
+          if (!(result & (MoveCaptured | MovePromoted))) updateKillersAndHistory(tree, move, depth, 0);
+          storeTable(tree, p.code, depth, score, move, BoundLower);
+        }
+        return score;
+      }
+      bestMove = move;
+      bestResult = result;
+      tree.bestMove = move;
+      tree.bestScore = score;
+      best = score;
+      if ((flags & CollectPv) && (depth >= tree.limits.minOutputDepth || isMateScore(score))) {
+        setRootLine(tree, move, line);
+        reportThinking(p, ThinkingReport{tree.iteration, score, nowMs() - tree.startTime, totalNodes(tree), tree.rootPv},
+                       tree.limits.style);
+      }
+    }
+  }
+
+  int legal = tried - illegal;
+  if (legal == 1 && !tree.limits.analysis && best < beta) {
+    requestStop(tree);
+    tree.bestMove = onlyMove;
+    return best;
+  }
+  if (legal == 0) {
+    int score = checkType ? -MateScore : 0;
+    tree.bestMove = checkType ? PvMate : PvStalemate;
+    tree.bestScore = score;
+    if constexpr (P::strong)
+      storeStrong(tree, p.code, MaxSharedDepth, score, NoEval, NoMove, BoundExact, 0);
+    else
+      storeTableAlways(tree, p.code, 0, score, NoMove, BoundExact);
+    return score;
+  }
+  if (stopped<P>(tree)) return best;
+  if constexpr (P::strong) {
+    storeStrong(tree, p.code, depth, best, NoEval, bestMove, bestMove == NoMove ? BoundUpper : BoundExact, 0);
+    return best;
+  }
+  if (bestMove == NoMove) {
+    storeTable(tree, p.code, depth, best, entry ? entryMove(*entry) : NoMove, BoundUpper);
+    return best;
+  }
+  if (!(bestResult & (MoveCaptured | MovePromoted))) updateKillersAndHistory(tree, bestMove, depth, 0);
+  storeTable(tree, p.code, depth, best, bestMove, BoundExact);
+  return best;
+}
+
+void iterateClassic(SearchTree& tree) {
   const SearchLimits& limits = tree.limits;
   tree.iteration = 1;
   tree.nodes = 0;
@@ -47,104 +184,59 @@ void iterate(SearchTree& tree) {
   }
 }
 
+// Time use of strong mode: a stable best move ends the search early, a changing one or a
+// falling score lets it run longer, up to the hard limit the search watches itself.
+bool strongTimeIsUp(const SearchTree& tree, int previousScore) {
+  const SearchLimits& limits = tree.limits;
+  if (limits.analysis || limits.ponder || limits.budgetMs <= 0) return false;
+  const int elapsed = nowMs() - tree.startTime;
+  if (limits.softMs <= 0) return elapsed > 2 * limits.budgetMs / 3;
+  double scale = 0.7 + 0.35 * std::min(tree.bestMoveChanges, 6);
+  if (tree.bestScore < previousScore - 30) scale *= 1.4;
+  // The next iteration takes about as long again as all before it.
+  return elapsed > limits.softMs * scale * 0.55;
+}
+
+}  // namespace
+
 void aspirate(SearchTree& tree, int sign, int previous, int flags) {
-  tree.aspAlpha = previous - AspirationWidths[0];
-  tree.aspBeta = previous + AspirationWidths[0];
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    int score = rootSearch(tree, sign, tree.iteration, tree.aspAlpha, tree.aspBeta, flags, tree.rootFifty);
-    if (stopped(tree) || (tree.aspAlpha < score && score < tree.aspBeta)) return;
-    if (attempt == 3) break;
-    tree.aspAlpha = score - AspirationWidths[attempt + 1];
-    tree.aspBeta = score + AspirationWidths[attempt + 1];
-  }
-  tree.aspAlpha = -Infinity;
-  tree.aspBeta = Infinity;
-  rootSearch(tree, sign, tree.iteration, tree.aspAlpha, tree.aspBeta, flags, tree.rootFifty);
+  aspirateOf<ClassicPolicy>(tree, sign, previous, flags, tree.iteration);
 }
 
 int rootSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty) {
-  Position& p = *tree.position;
-  countNode(tree.nodes);
-  tree.plies[0] = PlyRecord{0, NoMove, 0};
-  const int own = static_cast<int>(p.side & 1);
-  const int checkType = inCheck(p, own);
-  const unsigned checkBit = checkType ? PlyInCheck : 0;
-  tree.plies[0].moveFlags = checkBit;
+  return rootSearchOf<ClassicPolicy>(tree, sign, depth, alpha, beta, flags, fifty);
+}
 
-  TransEntry* entry = probeTable(tree, p.code);
-  if (entry && entryDepth(*entry) >= depth) {
-    unsigned bound = entryBound(*entry);
-    if (bound == BoundExact) {
-      if (isPseudoLegal(p, entryMove(*entry))) {
-        tree.bestScore = entry->score;
-        tree.bestMove = entryMove(*entry);
-        return entry->score;
-      }
-    } else if (tree.iteration < 3 && ((bound == BoundLower && entry->score >= beta) ||
-                                      (bound == BoundUpper && entry->score <= alpha))) {
-      return entry->score;
-    }
+void iterateStrong(SearchTree& tree) {
+  const SearchLimits& limits = tree.limits;
+  tree.iteration = 1;
+  tree.nodes = 0;
+  tree.qnodes = 0;
+  tree.bestMoveChanges = 0;
+  tree.publishedNodes.store(0, std::memory_order_relaxed);
+  tree.startTime = nowMs();
+  const bool reports = limits.post && !tree.helper;
+  const int flags = DrawDetect | (reports ? CollectPv : 0);
+  const int sign = tree.position->side == White ? 1 : -1;
+  if (!tree.helper) startHelpers(tree);
+  while (tree.iteration < limits.depthLimit) {
+    const int previousScore = tree.bestScore;
+    tree.bestMoveChanges /= 2;
+    const int depth = std::min(tree.iteration + tree.depthOffset, MaxPly - 1);
+    aspirateOf<StrongPolicy>(tree, sign, tree.bestScore, flags, depth);
+    if (stopped<StrongPolicy>(tree)) break;
+    const bool mate = isMateScore(tree.bestScore) && MateScore - std::abs(tree.bestScore) < tree.iteration;
+    if (limits.ponder && (stopRequested(tree) || mate)) break;
+    if (mate || (!tree.helper && strongTimeIsUp(tree, previousScore))) break;
+    ++tree.iteration;
   }
+  if (!tree.helper) stopHelpers(tree);
+}
 
-  startPicking(tree.pickers[0], entry, checkType);
-
-  int best = alpha;
-  int tried = 0, illegal = 0;
-  Move bestMove = NoMove, onlyMove = NoMove;
-  unsigned bestResult = 0;
-  Move line[MaxPly];
-  Move move;
-  while (nextMove(tree, 0, move)) {
-    ++tried;
-    UndoRecord undo;
-    unsigned result = 0;
-    int childFifty = fifty;
-    if (!enterChild(tree, 0, move, checkBit, undo, result, childFifty)) {
-      ++illegal;
-      continue;
-    }
-    onlyMove = move;
-    int score = searchChild(tree, sign, depth, best, beta, flags, childFifty, 0, bestMove != NoMove, line);
-    unmakeMove(p, undo);
-
-    if (score > best && !stopped(tree)) {
-      if (score >= beta) {
-        if (!(result & (MoveCaptured | MovePromoted))) updateKillersAndHistory(tree, move, depth, 0);
-        storeTable(tree, p.code, depth, score, move, BoundLower);
-        return score;
-      }
-      bestMove = move;
-      bestResult = result;
-      tree.bestMove = move;
-      tree.bestScore = score;
-      best = score;
-      if ((flags & CollectPv) && (depth >= tree.limits.minOutputDepth || isMateScore(score))) {
-        setRootLine(tree, move, line);
-        printThinking(p, tree.iteration, score, nowMs() - tree.startTime, tree.nodes + static_cast<unsigned>(tree.qnodes),
-                      tree.rootPv);
-      }
-    }
-  }
-
-  int legal = tried - illegal;
-  if (legal == 1 && !tree.limits.analysis && best < beta) {
-    requestStop(tree);
-    tree.bestMove = onlyMove;
-    return best;
-  }
-  if (legal == 0) {
-    int score = checkType ? -MateScore : 0;
-    tree.bestMove = checkType ? PvMate : PvStalemate;
-    tree.bestScore = score;
-    storeTableAlways(tree, p.code, 0, score, NoMove, BoundExact);
-    return score;
-  }
-  if (stopped(tree)) return best;
-  if (bestMove == NoMove) {
-    storeTable(tree, p.code, depth, best, entry ? entryMove(*entry) : NoMove, BoundUpper);
-    return best;
-  }
-  if (!(bestResult & (MoveCaptured | MovePromoted))) updateKillersAndHistory(tree, bestMove, depth, 0);
-  storeTable(tree, p.code, depth, best, bestMove, BoundExact);
-  return best;
+void iterate(SearchTree& tree) {
+  if (tree.position == nullptr) return;
+  if (tree.limits.mode == SearchMode::Strong)
+    iterateStrong(tree);
+  else
+    iterateClassic(tree);
 }

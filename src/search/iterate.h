@@ -1,11 +1,15 @@
 #pragma once
 // Iterative deepening, aspiration windows and the root search.
 
+#include "search/search_policy.h"
 #include "search/search_tree.h"
 
 // Half-widths of the aspiration windows, then the full window.
 constexpr int AspirationWidths[4] = {33, 99, 166, 266};
 
+// Runs the search the limits ask for (classic or strong).
 void iterate(SearchTree& tree);
 void aspirate(SearchTree& tree, int sign, int previous, int flags);
 int rootSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty);
+// One strong iteration loop on a tree whose inputs are set; helper threads run it too.
+void iterateStrong(SearchTree& tree);

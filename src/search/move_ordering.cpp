@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "board/attack.h"
 #include "board/move.h"
@@ -41,6 +42,52 @@ int quietScore(const SearchTree& tree, const Position& p, Move move, unsigned* f
   return score;
 }
 
+// History values stay within this bound: each update moves them part of the way towards it.
+constexpr int HistoryLimit = 16384;
+
+void nudge(int& value, int bonus) { value += bonus - value * (bonus < 0 ? -bonus : bonus) / HistoryLimit; }
+void nudge(std::int16_t& value, int bonus) {
+  int v = value;
+  nudge(v, bonus);
+  value = static_cast<std::int16_t>(v);
+}
+
+// The move before this ply's and the one before that, as (type, destination); type 0 when none.
+struct PriorMove {
+  unsigned type;
+  int to;
+};
+PriorMove priorMove(const SearchTree& tree, int ply, int back) {
+  const int at = ply - back;
+  if (at < 0) return {0, 0};
+  const Move m = tree.plies[at].move;
+  if (isNoMoveWord(m)) return {0, 0};
+  return {tree.movedType[at], moveTo(m) & 63};
+}
+
+// Strong mode's order of quiet moves: the history tables first, then check and the
+// attacks on the mover's squares.
+int strongQuietScore(const SearchTree& tree, const Position& p, Move move, int ply, unsigned* fromWords) {
+  const int own = static_cast<int>(p.side & 1), opp = own ^ 1;
+  const unsigned slot = moveSlot(move);
+  const unsigned type = moverType(p, own, move);
+  const int to = moveTo(move) & 63;
+  int score = 2 * tree.history[own][type][to];
+  const StrongTables& st = *tree.strong;
+  const PriorMove one = priorMove(tree, ply, 1), two = priorMove(tree, ply, 2);
+  if (one.type) {
+    score += st.continuation[one.type][one.to][type][to];
+    if (st.counterMove[own][one.type][one.to] == move) score += 6000;
+  }
+  if (two.type) score += st.continuation[two.type][two.to][type][to];
+  if (givesCheck(p, move)) score += 4000;
+  if (fromWords[slot] == NoWord) fromWords[slot] = attackWord(p, static_cast<int>(p.slotSquare[own][slot] & 63), opp);
+  const int stake = MaterialUnits[type] * 800;
+  if (fromWords[slot] > AttackUnit[type]) score += stake;
+  if (attackWord(p, to, opp) > AttackUnit[type]) score -= stake;
+  return score;
+}
+
 void placeCaptures(SearchTree& tree, MovePicker& mp) {
   const Position& p = *tree.position;
   int n = mp.checkType ? generateCaptureEvasions(p, tree.generated, mp.checkType)
@@ -70,7 +117,7 @@ void placeCaptures(SearchTree& tree, MovePicker& mp) {
   mp.evenNext = mp.evenBegin;
 }
 
-void placeQuiets(SearchTree& tree, MovePicker& mp) {
+void placeQuiets(SearchTree& tree, MovePicker& mp, int ply) {
   const Position& p = *tree.position;
   int n = mp.checkType ? generateQuietEvasions(p, tree.generated, mp.checkType) : generateQuiets(p, tree.generated);
   mp.quietBegin = mp.losingEnd;
@@ -81,7 +128,8 @@ void placeQuiets(SearchTree& tree, MovePicker& mp) {
     Move m = tree.generated[i];
     if (std::find(mp.moves, mp.moves + PickerReserved, m) != mp.moves + PickerReserved) continue;
     mp.moves[mp.quietEnd] = m;
-    mp.scores[mp.quietEnd] = quietScore(tree, p, m, fromWords);
+    mp.scores[mp.quietEnd] =
+        mp.strongOrder && tree.strong ? strongQuietScore(tree, p, m, ply, fromWords) : quietScore(tree, p, m, fromWords);
     ++mp.quietEnd;
   }
 }
@@ -111,8 +159,9 @@ bool killerQualifies(const SearchTree& tree, MovePicker& mp, int slot, Move kill
 
 }  // namespace
 
-void startPicking(MovePicker& picker, TransEntry* hashEntry, int checkType) {
-  picker.hashEntry = hashEntry;
+void startPicking(MovePicker& picker, Move hashMove, int checkType) {
+  picker.hashMove = hashMove;
+  picker.strongOrder = false;
   picker.checkType = checkType;
   picker.stage = PickStage::HashMove;
 }
@@ -128,12 +177,9 @@ int nextMove(SearchTree& tree, int ply, Move& out) {
         std::fill(mp.moves, mp.moves + PickerReserved, NoMove);
         mp.losingEnd = PickerReserved;
         mp.stage = PickStage::PlaceCaptures;
-        if (mp.hashEntry) {
-          Move m = entryMove(*mp.hashEntry);
-          if (isPseudoLegal(p, m)) {
-            mp.moves[0] = out = m;
-            return FromHash;
-          }
+        if (isPseudoLegal(p, mp.hashMove)) {
+          mp.moves[0] = out = mp.hashMove;
+          return FromHash;
         }
         break;
       case PickStage::PlaceCaptures:
@@ -173,7 +219,7 @@ int nextMove(SearchTree& tree, int ply, Move& out) {
         break;
       }
       case PickStage::PlaceQuiets:
-        placeQuiets(tree, mp);
+        placeQuiets(tree, mp, ply);
         mp.stage = PickStage::Quiets;
         break;
       case PickStage::Quiets:
@@ -206,19 +252,45 @@ void updateKillersAndHistory(SearchTree& tree, Move move, int depth, int ply) {
   }
 }
 
+void rewardQuiet(SearchTree& tree, Move move, int depth, int ply, const Move* triedQuiets, int triedCount) {
+  if (move == NoMove || tree.position == nullptr || ply < 0 || ply >= MaxPly || !tree.strong) return;
+  const Position& p = *tree.position;
+  const int own = static_cast<int>(p.side & 1);
+  const int bonus = std::min(32 * depth * depth, 1600);
+  StrongTables& st = *tree.strong;
+  const PriorMove one = priorMove(tree, ply, 1), two = priorMove(tree, ply, 2);
+  auto credit = [&](Move m, int amount) {
+    const unsigned type = moverType(p, own, m);
+    const int to = moveTo(m) & 63;
+    nudge(tree.history[own][type][to], amount);
+    if (one.type) nudge(st.continuation[one.type][one.to][type][to], amount);
+    if (two.type) nudge(st.continuation[two.type][two.to][type][to], amount);
+  };
+  credit(move, bonus);
+  for (int i = 0; i < triedCount; ++i)
+    if (triedQuiets[i] != move) credit(triedQuiets[i], -bonus);
+  if (one.type) st.counterMove[own][one.type][one.to] = move;
+  if (tree.killer1[own][ply] != move) {
+    tree.killer2[own][ply] = tree.killer1[own][ply];
+    tree.killer1[own][ply] = move;
+  }
+}
+
 void resetKillersAndHistory(SearchTree& tree) {
   for (int c = 0; c < 2; ++c) {
     std::fill(tree.killer1[c], tree.killer1[c] + MaxPly, NoMove);
     std::fill(tree.killer2[c], tree.killer2[c] + MaxPly, NoMove);
   }
   std::fill(&tree.history[0][0][0], &tree.history[0][0][0] + 2 * 7 * 64, 0);
+  if (tree.strong) std::memset(static_cast<void*>(tree.strong.get()), 0, sizeof(StrongTables));
 }
 
 void printOrdering(SearchTree& tree) {
   if (tree.position == nullptr) return;
   Position& p = *tree.position;
   MovePicker& mp = tree.pickers[0];
-  startPicking(mp, transTable ? probe(*transTable, p.code, tree.stamp) : nullptr, inCheck(p, static_cast<int>(p.side & 1)));
+  const TransEntry* entry = transTable ? probe(*transTable, p.code, tree.stamp) : nullptr;
+  startPicking(mp, entry ? entryMove(*entry) : NoMove, inCheck(p, static_cast<int>(p.side & 1)));
   Move m;
   while (nextMove(tree, 0, m)) {
     char text[8] = "";

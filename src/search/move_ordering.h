@@ -19,10 +19,13 @@ constexpr int FromOldKiller2 = 7;
 constexpr int FromQuiet = 9;
 constexpr int FromLosingCapture = 10;
 
-// Starts the ply's picker over: `hashEntry` may be null, `checkType` is inCheck of the side to move.
-void startPicking(MovePicker& picker, TransEntry* hashEntry, int checkType);
+// Starts the ply's picker over: `hashMove` may be NoMove, `checkType` is inCheck of the side to move.
+void startPicking(MovePicker& picker, Move hashMove, int checkType);
 int nextMove(SearchTree& tree, int ply, Move& out);
 void updateKillersAndHistory(SearchTree& tree, Move move, int depth, int ply);
+// Strong mode: the quiet move that cut off or was best gains in the history tables and
+// becomes killer and counter move; the quiet moves tried before it lose.
+void rewardQuiet(SearchTree& tree, Move move, int depth, int ply, const Move* triedQuiets, int triedCount);
 void resetKillersAndHistory(SearchTree& tree);
 // Lists the picker's order at the root position, "%s (%d)" per move.
 void printOrdering(SearchTree& tree);

@@ -4,8 +4,6 @@
 #include "board/movegen.h"
 #include "board/types.h"
 
-struct TransEntry;
-
 // Slots 0..4 hold the hash move and the four killer candidates; generated
 // moves follow. Captures are counted by class before they are placed, so the
 // three capture ranges together take one slot per capture and the quiet range
@@ -33,7 +31,8 @@ struct MovePicker {
   PickStage stage = PickStage::HashMove;
   Move moves[PickerSlots];
   int scores[PickerSlots];
-  TransEntry* hashEntry = nullptr;
+  // The transposition table's move for the node, or NoMove.
+  Move hashMove = NoMove;
   int checkType = 0;
   int goodBegin = 0, goodEnd = 0;
   int evenBegin = 0, evenEnd = 0;
@@ -41,4 +40,6 @@ struct MovePicker {
   int quietBegin = 0, quietEnd = 0;
   // Next even capture to hand out.
   int evenNext = 0;
+  // Quiet moves scored by strong mode's history tables.
+  bool strongOrder = false;
 };

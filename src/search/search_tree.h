@@ -3,12 +3,16 @@
 // records, killers and history, and the result of the last search.
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 #include "board/key_history.h"
 #include "board/make_move.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "eval/evaluation.h"
 #include "search/move_picker.h"
+#include "search/thinking.h"
 
 constexpr int MaxPly = 64;
 
@@ -16,6 +20,8 @@ constexpr int MaxPly = 64;
 constexpr int DrawDetect = 1;
 constexpr int CollectPv = 2;
 constexpr int Extend = 8;
+// Strong mode: set for a null-move verification search, so that it passes no second time.
+constexpr int NoNullMove = 16;
 
 // moveFlags bits set by the search itself.
 constexpr unsigned PlyInCheck = 0x20;
@@ -41,8 +47,15 @@ struct PlyRecord {
   int captured;
 };
 
+// The specified search, or the one that prunes and reduces to play strongly.
+enum class SearchMode { Classic, Strong };
+
+class SearchHelpers;
+
 // What the caller asks of one search; the search never reads protocol state.
 struct SearchLimits {
+  SearchMode mode = SearchMode::Classic;
+  ThinkingStyle style = ThinkingStyle::ClassicXboard;
   // Deepening stops once two thirds of it are spent (never in analysis).
   int budgetMs = 0;
   // Iterations 1 up to depthLimit - 1.
@@ -54,10 +67,28 @@ struct SearchLimits {
   bool analysis = false;
   // Thinking on the opponent's time: any iteration ends the search once stop is raised.
   bool ponder = false;
+  // Strong mode: no new iteration after this many milliseconds (0: two thirds of budgetMs);
+  // budgetMs is then the hard limit, which the search watches itself.
+  int softMs = 0;
+  // Strong mode: searching threads, this one included.
+  int threads = 1;
+};
+
+// Strong mode's move-ordering memory beside the killers and history.
+struct StrongTables {
+  // The reply that refuted a move, by the moved piece's type and destination.
+  Move counterMove[2][7][64];
+  // History of a quiet move following another, by both moves' piece type and destination.
+  std::int16_t continuation[7][64][7][64];
 };
 
 class SearchTree {
  public:
+  SearchTree();
+  ~SearchTree();
+  SearchTree(const SearchTree&) = delete;
+  SearchTree& operator=(const SearchTree&) = delete;
+
   Position* position = nullptr;
   KeyHistory* keyHistory = nullptr;
   int rootFifty = 0;
@@ -81,6 +112,26 @@ class SearchTree {
   // Written by the main thread, polled by the search thread.
   std::atomic<int> stop{0};
   Move bestMove = NoMove;
+
+  // The evaluation context and pawn table the search uses; a helper thread has its own.
+  Evaluation* evaluation = &evaluator;
+  // Strong mode only.
+  int staticEval[MaxPly + 1];
+  // The moved piece's type at each ply, for the continuation history.
+  unsigned char movedType[MaxPly + 1];
+  std::unique_ptr<StrongTables> strong;
+  // Root best-move changes in the current iteration, for the time use.
+  int bestMoveChanges = 0;
+  // A helper thread of a parallel search: it neither reports nor decides.
+  bool helper = false;
+  // Depth added to each iteration by a helper thread, so that helpers spread over depths.
+  int depthOffset = 0;
+  // Nodes so far, published for the thread that reports the sum.
+  std::atomic<unsigned long long> publishedNodes{0};
+  // Helper threads of a parallel search; made when more than one thread is asked for.
+  std::unique_ptr<SearchHelpers> helpers;
+  // Taken around tablebase probes when several threads search.
+  std::mutex* tablebaseLock = nullptr;
 };
 
 // The one place a search's inputs are set: position, repetition keys (nullptr: no

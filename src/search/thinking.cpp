@@ -22,9 +22,18 @@ const char* marker(Move end) {
 
 }  // namespace
 
-void printThinking(Position& position, int depth, int score, int elapsedMs, unsigned nodes, UndoRecord* line) {
-  int white = position.side == White ? score : -score;
-  std::printf("  %2d %7d %6d %8u  ", depth, white, elapsedMs / 10, nodes);
+int shownScore(const Position& position, int score, ThinkingStyle style) {
+  if (style == ThinkingStyle::ClassicXboard) return position.side == White ? score : -score;
+  // xboard shows 100000 + n as a mate in n moves.
+  if (score > MateBound) return 100000 + (MateScore - score + 1) / 2;
+  if (score < -MateBound) return -100000 - (MateScore + score) / 2;
+  return score;
+}
+
+void reportThinking(Position& position, const ThinkingReport& report, ThinkingStyle style) {
+  std::printf("  %2d %7d %6d %8llu  ", report.depth, shownScore(position, report.score, style), report.elapsedMs / 10,
+              report.nodes);
+  UndoRecord* line = report.line;
   // The line is at most MaxPly moves and its terminator; a move that does not
   // fit its position ends the line.
   int made = 0;

@@ -8,21 +8,23 @@ TransTable* transTable = nullptr;
 
 TransTable::TransTable(unsigned megabytes) {
   std::uint32_t count = megabytes * 65536u;
-  entries = new (std::nothrow) TransEntry[count];
+  // Cache-line aligned, so that a bucket of four entries is one line.
+  entries = new (std::align_val_t(64), std::nothrow) TransEntry[count];
   if (entries == nullptr) {
     std::perror("Out of memory error\n");
     return;
   }
   entryCount = count;
+  indexMask = (count & (count - 1)) == 0 ? count - 1 : 0;
   std::printf("Hash entries = %d\n", static_cast<int>(entryCount));
   clear(*this);
 }
 
-TransTable::~TransTable() { delete[] entries; }
+TransTable::~TransTable() { ::operator delete[](entries, std::align_val_t(64)); }
 
 TransEntry* slotOf(TransTable& table, std::uint64_t code) {
   if (table.entryCount == 0) return nullptr;
-  return &table.entries[static_cast<std::uint32_t>(code) % table.entryCount];
+  return &table.entries[slotIndex(table, code)];
 }
 
 TransEntry* probe(TransTable& table, std::uint64_t code, int stamp) {

@@ -32,6 +32,8 @@ class TransTable {
 
   TransEntry* entries = nullptr;
   std::uint32_t entryCount = 0;
+  // entryCount - 1 when it is a power of two, else 0 (slots by remainder).
+  std::uint32_t indexMask = 0;
 };
 
 extern TransTable* transTable;
@@ -41,5 +43,13 @@ TransEntry* probe(TransTable& table, std::uint64_t code, int stamp);
 void store(TransTable& table, std::uint64_t code, int depth, int score, Move move, unsigned bound, int stamp);
 // Overwrites the slot whatever it holds (mate and stalemate entries).
 void storeAlways(TransTable& table, std::uint64_t code, int depth, int score, Move move, unsigned bound, int stamp);
+inline std::uint32_t slotIndex(const TransTable& table, std::uint64_t code) {
+  const auto low = static_cast<std::uint32_t>(code);
+  return table.indexMask ? low & table.indexMask : low % table.entryCount;
+}
 TransEntry* slotOf(TransTable& table, std::uint64_t code);
+// Asks the processor for the slot's cache line ahead of the probe.
+inline void prefetchSlot(const TransTable* table, std::uint64_t code) {
+  if (table && table->entryCount) __builtin_prefetch(&table->entries[slotIndex(*table, code)]);
+}
 void clear(TransTable& table);

@@ -83,7 +83,16 @@ void go(Game& game, char* line) {
   if (inOut.ponder) startPondering(game, inOut.depthLimit);
 }
 
-void xboard(Game&, char*) { std::printf("feature setboard=1 san=0 analyze=1 myname=\"%s\"\n", EngineName); }
+void xboard(Game&, char*) {
+  std::printf("feature setboard=1 san=0 analyze=1 myname=\"%s\"\n", EngineName);
+  // The parallel search is strong mode's: the classic engine announces nothing more.
+  if (inOut.searchMode == SearchMode::Strong) std::printf("feature smp=1\n");
+}
+
+void cores(Game&, char* line) {
+  int n = 0;
+  if (inOut.searchMode == SearchMode::Strong && std::sscanf(line + 5, "%d", &n) == 1) inOut.threads = clampThreads(n);
+}
 
 void setboard(Game& game, char* line) {
   if (newGame(game, line + 8) != 0) {
@@ -120,6 +129,7 @@ void level(Game&, char* line) {
   int n = std::sscanf(args, "%d %63s %d", &moves, base, &increment);
   if (n >= 1) inOut.movesPerControl = moves;
   if (n >= 3) inOut.incrementMs = scaled(increment, 1000);
+  inOut.moveTimeMs = 0;
 }
 
 void undo(Game& game, char*) { undoMove(game); }
@@ -136,7 +146,10 @@ void analyze(Game& game, char*) {
 }
 
 void leaveAnalysis(Game&, char*) { inOut.mode = ModePlay; }
-void st(Game&, char* line) { readScaled(line + 2, inOut.timeMs, 1000); }
+void st(Game&, char* line) {
+  readScaled(line + 2, inOut.timeMs, 1000);
+  inOut.moveTimeMs = inOut.timeMs;
+}
 
 void sd(Game&, char* line) {
   int n = inOut.depthLimit;
@@ -199,6 +212,7 @@ constexpr Command Commands[] = {
     {"result", Match::Prefix, true, result},
     {"rating", Match::Prefix, false, rating},
     {"?\n", Match::Exact, true, leaveAnalysis},
+    {"cores", Match::Prefix, false, cores},
     {"profile", Match::Prefix, true, profileCommand},
     {"testeval", Match::Prefix, true, testevalCommand},
     {"eval", Match::Prefix, true, evalCommand},

@@ -1,11 +1,15 @@
 #include "shell/in_out.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+
+#include "search/search_helpers.h"
 
 InOut inOut;
 
@@ -77,6 +81,13 @@ void applyKey(const ConfigLine& line) {
     inOut.bookLearning = on ? 1 : 0;
   } else if (std::strcmp(key, "MINOUT") == 0) {
     if (hasNumber(line)) inOut.minOutputDepth = static_cast<int>(limited(line, INT_MIN, INT_MAX, 0));
+  } else if (std::strcmp(key, "SEARCH_MODE") == 0) {
+    const bool strong = std::strcmp(line.value, "strong") == 0;
+    if (!strong && std::strcmp(line.value, "classic") != 0)
+      std::fprintf(stderr, "%s: SEARCH_MODE %s is unknown: the classic search is used\n", line.fileName, line.value);
+    inOut.searchMode = strong ? SearchMode::Strong : SearchMode::Classic;
+  } else if (std::strcmp(key, "THREADS") == 0) {
+    inOut.threads = static_cast<int>(limited(line, 1, clampThreads(MaxThreads), 1));
   }
 }
 
@@ -100,6 +111,12 @@ bool readLine(std::FILE* file, char (&line)[PathSize], bool& cut) {
 }
 
 }  // namespace
+
+int clampThreads(long long value) {
+  const long long hardware = std::max(1u, std::thread::hardware_concurrency());
+  const long long most = std::min<long long>(hardware, MaxThreads);
+  return static_cast<int>(value < 1 ? 1 : (value > most ? most : value));
+}
 
 void readConfiguration(const char* fileName) {
   std::FILE* f = std::fopen(fileName, "r");

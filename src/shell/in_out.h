@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "search/search_tree.h"
+
 constexpr int ModePlay = 0;
 constexpr int ModeAnalyze = 1;
 constexpr int ModeForce = 2;
@@ -28,6 +30,11 @@ class InOut {
   int result = 2;
   int incrementMs = 0;
   int movesPerControl = 0;
+  // A fixed time per move from st; 0 after level.
+  int moveTimeMs = 0;
+  SearchMode searchMode = SearchMode::Classic;
+  // Searching threads in strong mode (THREADS, cores).
+  int threads = 1;
   char bookPath[PathSize] = {};
   char egtbPath[PathSize] = {};
 };
@@ -35,5 +42,7 @@ class InOut {
 extern InOut inOut;
 
 void readConfiguration(const char* fileName);
+// The thread count a value asks for, within 1 and the hardware's thread count.
+int clampThreads(long long value);
 // Prints the game-end lines for a code of applyGameMove (or the illegal-move line).
 void printResult(int code, const char* text);

@@ -9,10 +9,27 @@
 #include "board/movegen.h"
 #include "book/book.h"
 #include "search/iterate.h"
+#include "search/time_manager.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
 
+namespace {
+
+TimePlan strongPlan(const Game& game, int timeMs) {
+  ClockState clock;
+  clock.timeMs = timeMs;
+  clock.incrementMs = inOut.incrementMs;
+  clock.movesPerControl = inOut.movesPerControl;
+  clock.movesPlayed = game.plyCount / 2;
+  clock.moveTimeMs = inOut.moveTimeMs;
+  return planTime(clock);
+}
+
+}  // namespace
+
 int allocateTime(const Game& game, int timeMs) {
+  // Strong mode: the hard limit; the search itself ends earlier when its move is clear.
+  if (inOut.searchMode == SearchMode::Strong) return strongPlan(game, timeMs).hardMs;
   int movesToGo = 40;
   if (inOut.movesPerControl > 0)
     movesToGo = inOut.movesPerControl - ((game.plyCount / 2) % inOut.movesPerControl) + 1;
@@ -47,6 +64,14 @@ void prepareGameSearch(Game& game, int budgetMs, int depthLimit) {
   limits.post = inOut.post != 0;
   limits.minOutputDepth = inOut.minOutputDepth;
   limits.analysis = inOut.mode == ModeAnalyze;
+  if (inOut.searchMode == SearchMode::Strong) {
+    limits.mode = SearchMode::Strong;
+    limits.style = ThinkingStyle::EngineView;
+    limits.threads = inOut.threads;
+    const TimePlan plan = strongPlan(game, inOut.timeMs);
+    // A budget from the clock has its own target; any other is used whole.
+    limits.softMs = budgetMs == plan.hardMs ? plan.softMs : budgetMs;
+  }
   prepareSearch(game.searcher, game.position, &game.keyHistory, game.plyCount, game.fiftyCount,
                 game.scoreHistory[game.plyCount], limits);
 }

@@ -112,7 +112,7 @@ TEST(GivesCheck, DirectChecksFromTheDestination) {
 // Runs the picker at `ply` to exhaustion: moves with the stage after each call.
 std::vector<std::pair<std::string, int>> pickAll(TreeOnPosition& t, int ply, TransEntry* hash = nullptr) {
   MovePicker& mp = t.tree->pickers[ply];
-  startPicking(mp, hash, inCheck(t.position, static_cast<int>(t.position.side)));
+  startPicking(mp, hash ? entryMove(*hash) : NoMove, inCheck(t.position, static_cast<int>(t.position.side)));
   std::vector<std::pair<std::string, int>> out;
   Move m;
   while (nextMove(*t.tree, ply, m) && out.size() < 1000) out.emplace_back(t.text(m), static_cast<int>(mp.stage));

@@ -463,7 +463,7 @@ TEST_F(SearchTest, ExactRootEntryEndsTheIterationWithoutOutput) {
 
 std::string captured(Position& p, int depth, int score, int ms, unsigned nodes, UndoRecord* line) {
   testing::internal::CaptureStdout();
-  printThinking(p, depth, score, ms, nodes, line);
+  reportThinking(p, ThinkingReport{depth, score, ms, nodes, line}, ThinkingStyle::ClassicXboard);
   std::fflush(stdout);
   return testing::internal::GetCapturedStdout();
 }

@@ -1,0 +1,76 @@
+#include "search/search_helpers.h"
+
+#include <algorithm>
+
+#include "search/iterate.h"
+#include "search/move_ordering.h"
+
+namespace {
+
+constexpr unsigned HelperPawnTableMb = 2;
+
+Helper& helperAt(SearchHelpers& pool, int i) {
+  if (!pool.helpers[i]) {
+    pool.helpers[i] = std::make_unique<Helper>();
+    Helper& h = *pool.helpers[i];
+    h.pawns = std::make_unique<PawnTable>(HelperPawnTableMb, false);
+    h.evaluation.pawns = h.pawns.get();
+    h.tree = std::make_unique<SearchTree>();
+    h.tree->strong = std::make_unique<StrongTables>();
+    resetKillersAndHistory(*h.tree);
+  }
+  return *pool.helpers[i];
+}
+
+}  // namespace
+
+void startHelpers(SearchTree& tree) {
+  const int count = std::min(tree.limits.threads, MaxThreads) - 1;
+  if (count <= 0) {
+    tree.tablebaseLock = nullptr;
+    if (tree.helpers) tree.helpers->running = 0;
+    return;
+  }
+  if (!tree.helpers) tree.helpers = std::make_unique<SearchHelpers>();
+  SearchHelpers& pool = *tree.helpers;
+  tree.tablebaseLock = &pool.tablebaseLock;
+  for (int i = 0; i < count; ++i) {
+    Helper& h = helperAt(pool, i);
+    h.position = *tree.position;
+    h.keys = tree.keyHistory ? *tree.keyHistory : KeyHistory{};
+    SearchLimits limits = tree.limits;
+    limits.post = false;
+    limits.analysis = true;
+    limits.ponder = false;
+    limits.threads = 1;
+    SearchTree& t = *h.tree;
+    prepareSearch(t, h.position, tree.keyHistory ? &h.keys : nullptr, tree.stamp, tree.rootFifty, tree.bestScore,
+                  limits);
+    t.evaluation = &h.evaluation;
+    t.tablebaseLock = &pool.tablebaseLock;
+    t.helper = true;
+    t.depthOffset = (i + 1) % 2;
+    h.thread = std::thread([&t] { iterateStrong(t); });
+  }
+  pool.running = count;
+}
+
+void stopHelpers(SearchTree& tree) {
+  if (!tree.helpers) return;
+  SearchHelpers& pool = *tree.helpers;
+  for (int i = 0; i < pool.running; ++i) requestStop(*pool.helpers[i]->tree);
+  for (int i = 0; i < pool.running; ++i) pool.helpers[i]->thread.join();
+  for (int i = 0; i < pool.running; ++i) {
+    SearchTree& t = *pool.helpers[i]->tree;
+    t.publishedNodes.store(static_cast<unsigned long long>(t.nodes) + static_cast<unsigned>(t.qnodes),
+                           std::memory_order_relaxed);
+  }
+}
+
+unsigned long long helperNodes(const SearchTree& tree) {
+  if (!tree.helpers) return 0;
+  unsigned long long sum = 0;
+  const SearchHelpers& pool = *tree.helpers;
+  for (int i = 0; i < pool.running; ++i) sum += pool.helpers[i]->tree->publishedNodes.load(std::memory_order_relaxed);
+  return sum;
+}
