@@ -313,8 +313,8 @@ int nodeSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
       tree.staticEval[ply] = -Infinity;
     }
     if (!pvNode && !checkType && !isMateScore(beta)) {
-      if (depth <= 6 && eval - ReverseFutilityMargin * (depth - (improving ? 1 : 0)) >= beta) return eval;
-      if (depth <= 3 && eval + RazorMargin[depth] <= alpha) {
+      if (P::leafPruning && depth <= 6 && eval - ReverseFutilityMargin * (depth - (improving ? 1 : 0)) >= beta) return eval;
+      if (P::leafPruning && depth <= 3 && eval + RazorMargin[depth] <= alpha) {
         int q = quiesce<P>(tree, sign, alpha, alpha + 1, 0, ply);
         if (q <= alpha) return q;
       }
@@ -367,7 +367,7 @@ int nodeSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
   }
 
   startPicking(tree.pickers[ply], hashMove, checkType);
-  if constexpr (P::strong) tree.pickers[ply].strongOrder = true;
+  if constexpr (P::historyTables) tree.pickers[ply].strongOrder = true;
 
   int tried = 0, illegal = 0;
   Move best = NoMove;
@@ -382,7 +382,7 @@ int nodeSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
     if constexpr (P::strong) {
       quiet = !isCapture(p, move) && !isPromotion(move);
       // Near the leaves, once a move has been searched, moves that cannot matter are left out.
-      if (bestScore > -MateBound && !checkType && !pvNode) {
+      if (P::leafPruning && bestScore > -MateBound && !checkType && !pvNode) {
         if (quiet) {
           if (skipQuiets) continue;
           if (depth <= 8 && quietCount >= lateMoveLimit(depth, improving)) {
@@ -409,7 +409,7 @@ int nodeSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
     if constexpr (P::strong) {
       const int moveCount = tried - illegal;
       int r = 0;
-      if (depth >= 3 && moveCount > (pvNode ? 2 : 1) && quiet && !checkType) {
+      if (P::reductions && depth >= 3 && moveCount > (pvNode ? 2 : 1) && quiet && !checkType) {
         r = reduction(depth, moveCount);
         if (pvNode) --r;
         if (!improving) ++r;

@@ -84,7 +84,7 @@ int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int
   }
 
   startPicking(tree.pickers[0], hashMove, checkType);
-  if constexpr (P::strong) tree.pickers[0].strongOrder = true;
+  if constexpr (P::historyTables) tree.pickers[0].strongOrder = true;
 
   int best = alpha;
   int tried = 0, illegal = 0;

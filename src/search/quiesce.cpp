@@ -79,7 +79,7 @@ int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth, int ply
   if (pollStop<P>(tree)) return 0;
   countNode(tree.qnodes);
   Position& p = *tree.position;
-  if constexpr (P::strong) {
+  if constexpr (P::quiesceEvasions) {
     if (qdepth == 0 && ply < MaxPly - 1)
       if (const int check = inCheck(p, static_cast<int>(p.side & 1)))
         return evade<P>(tree, sign, alpha, beta, qdepth, ply, check);

@@ -5,8 +5,22 @@
 
 struct ClassicPolicy {
   static constexpr bool strong = false;
+  static constexpr bool reductions = false;
+  static constexpr bool leafPruning = false;
+  static constexpr bool historyTables = false;
+  static constexpr bool quiesceEvasions = false;
 };
 
+// Strong mode: node-relative mates, a bucketed table, null move by depth and margin,
+// and each feature below kept for what it gave in self-play.
 struct StrongPolicy {
   static constexpr bool strong = true;
+  // Late moves searched shallower first, by depth and move number.
+  static constexpr bool reductions = true;
+  // Reverse futility, razoring, futility, late-move and exchange pruning near the leaves.
+  static constexpr bool leafPruning = true;
+  // Counter moves and continuation history in the order of quiet moves.
+  static constexpr bool historyTables = true;
+  // Every evasion at the top of the quiescence search.
+  static constexpr bool quiesceEvasions = true;
 };

@@ -8,7 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "board/attack.h"
+#include "board/make_move.h"
 #include "board/move.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "search/move_ordering.h"
 #include "search/search_tree.h"
@@ -38,3 +41,57 @@ struct TreeOnPosition {
     return buffer;
   }
 };
+
+inline bool hasLegalMove(Position& p) {
+  Move list[MaxMoves];
+  int side = static_cast<int>(p.side);
+  int n = generateMoves(p, list, inCheck(p, side));
+  for (int i = 0; i < n; ++i) {
+    UndoRecord u;
+    u.move = list[i];
+    makeMove(p, u);
+    bool ok = !inCheck(p, side);
+    unmakeMove(p, u);
+    if (ok) return true;
+  }
+  return false;
+}
+
+// Brute force: after `move`, is the opponent mated within n - 1 more moves of ours?
+inline bool forcesMate(Position& p, Move move, int n);
+
+inline bool matesWithin(Position& p, int n) {
+  if (n == 0) return false;
+  Move list[MaxMoves];
+  int c = generateMoves(p, list, inCheck(p, static_cast<int>(p.side)));
+  for (int i = 0; i < c; ++i)
+    if (forcesMate(p, list[i], n)) return true;
+  return false;
+}
+
+inline bool forcesMate(Position& p, Move move, int n) {
+  int side = static_cast<int>(p.side);
+  UndoRecord u;
+  u.move = move;
+  makeMove(p, u);
+  bool win = false;
+  if (!inCheck(p, side)) {
+    if (!hasLegalMove(p)) {
+      win = inCheck(p, side ^ 1) != 0;
+    } else if (n > 1) {
+      win = true;
+      Move list[MaxMoves];
+      int reply = static_cast<int>(p.side);
+      int c = generateMoves(p, list, inCheck(p, reply));
+      for (int j = 0; j < c && win; ++j) {
+        UndoRecord v;
+        v.move = list[j];
+        makeMove(p, v);
+        if (!inCheck(p, reply) && !matesWithin(p, n - 1)) win = false;
+        unmakeMove(p, v);
+      }
+    }
+  }
+  unmakeMove(p, u);
+  return win;
+}

@@ -46,60 +46,6 @@ class SearchTest : public testing::Test {
 };
 TransTable* SearchTest::table = nullptr;
 
-bool hasLegalMove(Position& p) {
-  Move list[MaxMoves];
-  int side = static_cast<int>(p.side);
-  int n = generateMoves(p, list, inCheck(p, side));
-  for (int i = 0; i < n; ++i) {
-    UndoRecord u;
-    u.move = list[i];
-    makeMove(p, u);
-    bool ok = !inCheck(p, side);
-    unmakeMove(p, u);
-    if (ok) return true;
-  }
-  return false;
-}
-
-// Brute force: after `move`, is the opponent mated within n - 1 more moves of ours?
-bool forcesMate(Position& p, Move move, int n);
-
-bool matesWithin(Position& p, int n) {
-  if (n == 0) return false;
-  Move list[MaxMoves];
-  int c = generateMoves(p, list, inCheck(p, static_cast<int>(p.side)));
-  for (int i = 0; i < c; ++i)
-    if (forcesMate(p, list[i], n)) return true;
-  return false;
-}
-
-bool forcesMate(Position& p, Move move, int n) {
-  int side = static_cast<int>(p.side);
-  UndoRecord u;
-  u.move = move;
-  makeMove(p, u);
-  bool win = false;
-  if (!inCheck(p, side)) {
-    if (!hasLegalMove(p)) {
-      win = inCheck(p, side ^ 1) != 0;
-    } else if (n > 1) {
-      win = true;
-      Move list[MaxMoves];
-      int reply = static_cast<int>(p.side);
-      int c = generateMoves(p, list, inCheck(p, reply));
-      for (int j = 0; j < c && win; ++j) {
-        UndoRecord v;
-        v.move = list[j];
-        makeMove(p, v);
-        if (!inCheck(p, reply) && !matesWithin(p, n - 1)) win = false;
-        unmakeMove(p, v);
-      }
-    }
-  }
-  unmakeMove(p, u);
-  return win;
-}
-
 struct MateCase {
   const char* fen;
   int moves;

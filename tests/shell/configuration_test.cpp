@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 
 #include "shell/in_out.h"
 #include "support/engine_process.h"
@@ -15,6 +17,8 @@ void resetConfiguration() {
   inOut.minOutputDepth = 4;
   inOut.bookPath[0] = 0;
   inOut.egtbPath[0] = 0;
+  inOut.searchMode = SearchMode::Classic;
+  inOut.threads = 1;
 }
 
 struct ConfigCase {
@@ -91,6 +95,56 @@ TEST(Configuration, KeysValuesAndLimits) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), ini + ": BOOK_PATH /x/book.bin: no such file\n");
   EXPECT_STREQ(inOut.bookPath, "/x/book.bin");
   resetConfiguration();
+}
+
+TEST(Configuration, SearchModeAndThreads) {
+  const struct {
+    const char* text;
+    SearchMode mode;
+    int threads;
+    bool warns;
+  } cases[] = {
+      {"HASH_SIZE 32\n", SearchMode::Classic, 1, false},
+      {"SEARCH_MODE strong\n", SearchMode::Strong, 1, false},
+      {"SEARCH_MODE strong\nSEARCH_MODE classic\n", SearchMode::Classic, 1, false},
+      {"SEARCH_MODE fast\n", SearchMode::Classic, 1, true},
+      {"SEARCH_MODE STRONG\n", SearchMode::Classic, 1, true},
+      {"SEARCH_MODE strong\nTHREADS 2\n", SearchMode::Strong, 2, false},
+      {"THREADS 0\n", SearchMode::Classic, 1, false},
+      {"THREADS 100000\n", SearchMode::Classic, clampThreads(100000), false},
+      {"THREADS many\n", SearchMode::Classic, 1, false},
+  };
+  std::string dir = makeScratchDir();
+  for (const auto& c : cases) {
+    resetConfiguration();
+    writeFile(dir + "/vendrake.ini", c.text);
+    testing::internal::CaptureStderr();
+    readConfiguration((dir + "/vendrake.ini").c_str());
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(inOut.searchMode, c.mode) << c.text;
+    EXPECT_EQ(inOut.threads, c.threads) << c.text;
+    EXPECT_EQ(warning.empty(), !c.warns) << c.text << warning;
+    if (c.warns) {
+      EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+    }
+  }
+  EXPECT_GE(clampThreads(100000), 1);
+  EXPECT_LE(clampThreads(100000), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+  resetConfiguration();
+}
+
+// The parallel search is announced in strong mode only.
+TEST(StartUp, SmpFeatureOnlyInStrongMode) {
+  for (const char* ini : {static_cast<const char*>(nullptr), "HASH_SIZE 4\n", "HASH_SIZE 4\nSEARCH_MODE strong\n"}) {
+    EngineProcess engine(ini);
+    engine.sendLine("xboard");
+    engine.sendLine("quit");
+    const std::string out = engine.readAll();
+    const bool strong = ini && std::string(ini).find("strong") != std::string::npos;
+    EXPECT_EQ(out.find("feature smp=1\n") != std::string::npos, strong) << out;
+    EXPECT_NE(out.find("feature setboard=1 san=0 analyze=1 myname=\"Vendrake 2.28 Orv\"\n"), std::string::npos);
+    EXPECT_EQ(engine.wait(), 0);
+  }
 }
 
 TEST(StartUp, WithoutConfigurationFile) {

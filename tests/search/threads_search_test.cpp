@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "search/iterate.h"
+#include "search/search_helpers.h"
+#include "search/trans_table.h"
+#include "search_fixture.h"
+#include "support/engine_process.h"
+
+namespace {
+
+class ThreadsStrong : public testing::Test {
+ protected:
+  void SetUp() override {
+    testing::internal::CaptureStdout();
+    table = std::make_unique<TransTable>(8);
+    testing::internal::GetCapturedStdout();
+    transTable = table.get();
+    limits.mode = SearchMode::Strong;
+    limits.style = ThinkingStyle::EngineView;
+    limits.post = false;
+    limits.analysis = true;
+    limits.threads = 4;
+  }
+  void TearDown() override { transTable = nullptr; }
+
+  std::unique_ptr<TransTable> table;
+  SearchLimits limits;
+};
+
+TEST_F(ThreadsStrong, FourThreadsAgreeOnTheMateAndCountEveryThread) {
+  TreeOnPosition t("r5rk/5p1p/5R2/4B3/8/8/7P/7K w - -");
+  limits.depthLimit = 9;
+  prepareSearch(*t.tree, t.position, &t.keys, 0, 0, 0, limits);
+  const std::uint64_t code = t.position.code;
+  iterate(*t.tree);
+  EXPECT_EQ(t.tree->bestScore, MateScore - 5);
+  EXPECT_TRUE(forcesMate(t.position, t.tree->bestMove, 3)) << t.text(t.tree->bestMove);
+  EXPECT_EQ(t.position.code, code);
+  EXPECT_EQ(t.keys.count, 1);
+  ASSERT_TRUE(t.tree->helpers);
+  EXPECT_EQ(t.tree->helpers->running, 3);
+  for (int i = 0; i < 3; ++i) {
+    const Helper& h = *t.tree->helpers->helpers[i];
+    EXPECT_FALSE(h.thread.joinable());
+    EXPECT_EQ(h.position.code, code);
+  }
+}
+
+TEST_F(ThreadsStrong, StopEndsTheMainSearchAndEveryHelper) {
+  TreeOnPosition t("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 9");
+  limits.depthLimit = 64;
+  prepareSearch(*t.tree, t.position, &t.keys, 0, 0, 0, limits);
+  std::thread search([&] { iterate(*t.tree); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  requestStop(*t.tree);
+  search.join();
+  EXPECT_TRUE(isPseudoLegal(t.position, t.tree->bestMove));
+  EXPECT_GT(helperNodes(*t.tree), 0u);
+  for (int i = 0; i < t.tree->helpers->running; ++i) EXPECT_FALSE(t.tree->helpers->helpers[i]->thread.joinable());
+  // The next search with one thread starts no helper.
+  limits.threads = 1;
+  limits.depthLimit = 4;
+  prepareSearch(*t.tree, t.position, &t.keys, 0, 0, 0, limits);
+  iterate(*t.tree);
+  EXPECT_EQ(t.tree->helpers->running, 0);
+}
+
+// The whole engine with four threads: play, pondering and analysis end as with one.
+TEST(ThreadsStrongProtocol, PlayPonderAndAnalysisWithFourThreads) {
+  EngineProcess engine("HASH_SIZE 8\nSEARCH_MODE strong\nTHREADS 4\n");
+  engine.sendLine("xboard");
+  engine.sendLine("protover 2");
+  engine.sendLine("cores 4");
+  engine.sendLine("new");
+  engine.sendLine("hard");
+  engine.sendLine("post");
+  engine.sendLine("st 1");
+  engine.sendLine("e2e4");
+  auto lines = engine.readUntil("move ");
+  ASSERT_FALSE(lines.empty());
+  ASSERT_EQ(lines.back().rfind("move ", 0), 0u) << lines.back();
+  // Pondering runs now; the next move stops it and the engine answers.
+  engine.sendLine("d2d4");
+  lines = engine.readUntil("move ");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("move ", 0), 0u) << lines.back();
+  engine.sendLine("force");
+  engine.sendLine("analyze");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  engine.sendLine("exit");
+  engine.sendLine("quit");
+  const std::string rest = engine.readAll();
+  EXPECT_EQ(rest.find("move "), std::string::npos) << rest;
+  EXPECT_EQ(engine.wait(), 0);
+}
+
+}  // namespace
