@@ -5,13 +5,21 @@
 #
 #   scripts/selfplay.sh ENGINE_A INI_A ENGINE_B INI_B [GAMES] [SECONDS] [INCREMENT] [JOBS]
 #
-# INI_* are vendrake.ini files (or /dev/null). GAMES default 100, SECONDS + INCREMENT
-# per game and side default 10 + 0.1, JOBS (xboard processes at once) default 6.
+# INI_* are vendrake.ini files (or /dev/null). ENGINE_B may also be a peer: "uci:COMMAND"
+# (run through xboard's polyglot with one thread and 32 MB) or "cmd:COMMAND" (xboard).
+# GAMES default 100, SECONDS + INCREMENT per game and side default 10 + 0.1, JOBS
+# (xboard processes at once) default 6; MPS=40 makes it 40 moves in SECONDS instead.
 # OPENINGS=FILE replaces scripts/selfplay-openings.pgn; KEEP=DIR keeps the games and logs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 A=$(realpath "${1:?engine A}"); INI_A=$(realpath "${2:?ini A}")
-B=$(realpath "${3:?engine B}"); INI_B=$(realpath "${4:?ini B}")
+B=${3:?engine B}; INI_B=$(realpath "${4:?ini B}")
+case "$B" in
+  uci:*) B_OPTS=(-scp "${B#uci:}" -sUCI -smpCores 1 -defaultHashSize 32) ;;
+  cmd:*) B_OPTS=(-scp "${B#cmd:}") ;;
+  *) B_OPTS=(-scp "$(realpath "$B")") ;;
+esac
+MPS_OPTS=(); [ -n "${MPS:-}" ] && MPS_OPTS=(-mps "$MPS")
 GAMES=${5:-100}; SECONDS_PER_GAME=${6:-10}; INC=${7:-0.1}; JOBS=${8:-6}
 OPENINGS=$(realpath "${OPENINGS:-scripts/selfplay-openings.pgn}")
 NAME_A=${NAME_A:-A}; NAME_B=${NAME_B:-B}
@@ -30,9 +38,9 @@ for j in $(seq 1 "$JOBS"); do
   d="$work/job$j"; mkdir -p "$d/home" "$d/a" "$d/b"
   cp "$INI_A" "$d/a/vendrake.ini"; cp "$INI_B" "$d/b/vendrake.ini"
   count=$(grep -c '^\[Event ' "$work/openings$j.pgn")
-  ( cd "$d" && HOME="$d/home" timeout $(( per_job * (4 * SECONDS_PER_GAME + 60) + 120 )) \
-      xvfb-run -a xboard -noGUI -mg "$per_job" -tc "$mins" -inc "$INC" \
-      -fcp "$A" -fd "$d/a" -fn "$NAME_A" -scp "$B" -sd "$d/b" -sn "$NAME_B" \
+  ( cd "$d" && HOME="$d/home" timeout $(( per_job * (6 * SECONDS_PER_GAME + 60) + 120 )) \
+      xvfb-run -a xboard -noGUI -mg "$per_job" "${MPS_OPTS[@]}" -tc "$mins" -inc "$INC" \
+      -fcp "$A" -fd "$d/a" -fn "$NAME_A" "${B_OPTS[@]}" -sd "$d/b" -sn "$NAME_B" \
       -lgf "$work/openings$j.pgn" -lgi -2 -rewindIndex "$count" \
       -xponder -autoflag -xexit -saveSettingsOnExit false -soundProgram true \
       -sgf "$d/games.pgn" > "$d/xboard.out" 2>&1 ) &

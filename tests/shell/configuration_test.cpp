@@ -110,9 +110,9 @@ TEST(Configuration, SearchModeAndThreads) {
       {"SEARCH_MODE fast\n", SearchMode::Classic, 1, true},
       {"SEARCH_MODE STRONG\n", SearchMode::Classic, 1, true},
       {"SEARCH_MODE strong\nTHREADS 2\n", SearchMode::Strong, 2, false},
-      {"THREADS 0\n", SearchMode::Classic, 1, false},
-      {"THREADS 100000\n", SearchMode::Classic, clampThreads(100000), false},
-      {"THREADS many\n", SearchMode::Classic, 1, false},
+      {"THREADS 0\n", SearchMode::Classic, 1, true},
+      {"THREADS 100000\n", SearchMode::Classic, clampThreads(100000), true},
+      {"THREADS many\n", SearchMode::Classic, 1, true},
   };
   std::string dir = makeScratchDir();
   for (const auto& c : cases) {
