@@ -302,7 +302,7 @@ int nodeSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
   [[maybe_unused]] bool improving = false;
   if constexpr (P::strong) {
     if (!checkType) {
-      eval = found && hit.eval != NoEval ? hit.eval : evaluate(*tree.evaluation, sign, p);
+      eval = found && hit.eval != NoEval ? hit.eval : staticEvaluation<P>(tree, sign, p);
       tree.staticEval[ply] = eval;
       if (found && !isMateScore(hit.score) &&
           (hit.bound == BoundExact || (hit.bound == BoundLower && hit.score > eval) ||
@@ -367,7 +367,6 @@ int nodeSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
   }
 
   startPicking(tree.pickers[ply], hashMove, checkType);
-  if constexpr (P::historyTables) tree.pickers[ply].strongOrder = true;
 
   int tried = 0, illegal = 0;
   Move best = NoMove;

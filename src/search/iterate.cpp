@@ -84,7 +84,6 @@ int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int
   }
 
   startPicking(tree.pickers[0], hashMove, checkType);
-  if constexpr (P::historyTables) tree.pickers[0].strongOrder = true;
 
   int best = alpha;
   int tried = 0, illegal = 0;
@@ -191,10 +190,10 @@ bool strongTimeIsUp(const SearchTree& tree, int previousScore) {
   if (limits.analysis || limits.ponder || limits.budgetMs <= 0) return false;
   const int elapsed = nowMs() - tree.startTime;
   if (limits.softMs <= 0) return elapsed > 2 * limits.budgetMs / 3;
-  double scale = 0.7 + 0.35 * std::min(tree.bestMoveChanges, 6);
-  if (tree.bestScore < previousScore - 30) scale *= 1.4;
+  double scale = 1.0 + 0.4 * std::min(tree.bestMoveChanges, 5);
+  if (tree.bestScore < previousScore - 30) scale *= 1.5;
   // The next iteration takes about as long again as all before it.
-  return elapsed > limits.softMs * scale * 0.55;
+  return elapsed > limits.softMs * scale * 0.6;
 }
 
 }  // namespace
@@ -225,7 +224,9 @@ void iterateStrong(SearchTree& tree) {
     const int depth = std::min(tree.iteration + tree.depthOffset, MaxPly - 1);
     aspirateOf<StrongPolicy>(tree, sign, tree.bestScore, flags, depth);
     if (stopped<StrongPolicy>(tree)) break;
-    const bool mate = isMateScore(tree.bestScore) && MateScore - std::abs(tree.bestScore) < tree.iteration;
+    // Reductions and pruning may hide a shorter mate: a mate ends the search only once the
+    // iterations have gone twice as deep as it.
+    const bool mate = isMateScore(tree.bestScore) && 2 * (MateScore - std::abs(tree.bestScore)) <= tree.iteration;
     if (limits.ponder && (stopRequested(tree) || mate)) break;
     if (mate || (!tree.helper && strongTimeIsUp(tree, previousScore))) break;
     ++tree.iteration;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "board/attack.h"
 #include "board/move.h"
@@ -46,47 +45,6 @@ int quietScore(const SearchTree& tree, const Position& p, Move move, unsigned* f
 constexpr int HistoryLimit = 16384;
 
 void nudge(int& value, int bonus) { value += bonus - value * (bonus < 0 ? -bonus : bonus) / HistoryLimit; }
-void nudge(std::int16_t& value, int bonus) {
-  int v = value;
-  nudge(v, bonus);
-  value = static_cast<std::int16_t>(v);
-}
-
-// The move before this ply's and the one before that, as (type, destination); type 0 when none.
-struct PriorMove {
-  unsigned type;
-  int to;
-};
-PriorMove priorMove(const SearchTree& tree, int ply, int back) {
-  const int at = ply - back;
-  if (at < 0) return {0, 0};
-  const Move m = tree.plies[at].move;
-  if (isNoMoveWord(m)) return {0, 0};
-  return {tree.movedType[at], moveTo(m) & 63};
-}
-
-// Strong mode's order of quiet moves: the history tables first, then check and the
-// attacks on the mover's squares.
-int strongQuietScore(const SearchTree& tree, const Position& p, Move move, int ply, unsigned* fromWords) {
-  const int own = static_cast<int>(p.side & 1), opp = own ^ 1;
-  const unsigned slot = moveSlot(move);
-  const unsigned type = moverType(p, own, move);
-  const int to = moveTo(move) & 63;
-  int score = 2 * tree.history[own][type][to];
-  const StrongTables& st = *tree.strong;
-  const PriorMove one = priorMove(tree, ply, 1), two = priorMove(tree, ply, 2);
-  if (one.type) {
-    score += st.continuation[one.type][one.to][type][to];
-    if (st.counterMove[own][one.type][one.to] == move) score += 6000;
-  }
-  if (two.type) score += st.continuation[two.type][two.to][type][to];
-  if (givesCheck(p, move)) score += 4000;
-  if (fromWords[slot] == NoWord) fromWords[slot] = attackWord(p, static_cast<int>(p.slotSquare[own][slot] & 63), opp);
-  const int stake = MaterialUnits[type] * 800;
-  if (fromWords[slot] > AttackUnit[type]) score += stake;
-  if (attackWord(p, to, opp) > AttackUnit[type]) score -= stake;
-  return score;
-}
 
 void placeCaptures(SearchTree& tree, MovePicker& mp) {
   const Position& p = *tree.position;
@@ -117,7 +75,7 @@ void placeCaptures(SearchTree& tree, MovePicker& mp) {
   mp.evenNext = mp.evenBegin;
 }
 
-void placeQuiets(SearchTree& tree, MovePicker& mp, int ply) {
+void placeQuiets(SearchTree& tree, MovePicker& mp) {
   const Position& p = *tree.position;
   int n = mp.checkType ? generateQuietEvasions(p, tree.generated, mp.checkType) : generateQuiets(p, tree.generated);
   mp.quietBegin = mp.losingEnd;
@@ -128,8 +86,7 @@ void placeQuiets(SearchTree& tree, MovePicker& mp, int ply) {
     Move m = tree.generated[i];
     if (std::find(mp.moves, mp.moves + PickerReserved, m) != mp.moves + PickerReserved) continue;
     mp.moves[mp.quietEnd] = m;
-    mp.scores[mp.quietEnd] =
-        mp.strongOrder && tree.strong ? strongQuietScore(tree, p, m, ply, fromWords) : quietScore(tree, p, m, fromWords);
+    mp.scores[mp.quietEnd] = quietScore(tree, p, m, fromWords);
     ++mp.quietEnd;
   }
 }
@@ -161,7 +118,6 @@ bool killerQualifies(const SearchTree& tree, MovePicker& mp, int slot, Move kill
 
 void startPicking(MovePicker& picker, Move hashMove, int checkType) {
   picker.hashMove = hashMove;
-  picker.strongOrder = false;
   picker.checkType = checkType;
   picker.stage = PickStage::HashMove;
 }
@@ -219,7 +175,7 @@ int nextMove(SearchTree& tree, int ply, Move& out) {
         break;
       }
       case PickStage::PlaceQuiets:
-        placeQuiets(tree, mp, ply);
+        placeQuiets(tree, mp);
         mp.stage = PickStage::Quiets;
         break;
       case PickStage::Quiets:
@@ -253,23 +209,14 @@ void updateKillersAndHistory(SearchTree& tree, Move move, int depth, int ply) {
 }
 
 void rewardQuiet(SearchTree& tree, Move move, int depth, int ply, const Move* triedQuiets, int triedCount) {
-  if (move == NoMove || tree.position == nullptr || ply < 0 || ply >= MaxPly || !tree.strong) return;
+  if (move == NoMove || tree.position == nullptr || ply < 0 || ply >= MaxPly) return;
   const Position& p = *tree.position;
   const int own = static_cast<int>(p.side & 1);
   const int bonus = std::min(32 * depth * depth, 1600);
-  StrongTables& st = *tree.strong;
-  const PriorMove one = priorMove(tree, ply, 1), two = priorMove(tree, ply, 2);
-  auto credit = [&](Move m, int amount) {
-    const unsigned type = moverType(p, own, m);
-    const int to = moveTo(m) & 63;
-    nudge(tree.history[own][type][to], amount);
-    if (one.type) nudge(st.continuation[one.type][one.to][type][to], amount);
-    if (two.type) nudge(st.continuation[two.type][two.to][type][to], amount);
-  };
+  auto credit = [&](Move m, int amount) { nudge(tree.history[own][moverType(p, own, m)][moveTo(m) & 63], amount); };
   credit(move, bonus);
   for (int i = 0; i < triedCount; ++i)
     if (triedQuiets[i] != move) credit(triedQuiets[i], -bonus);
-  if (one.type) st.counterMove[own][one.type][one.to] = move;
   if (tree.killer1[own][ply] != move) {
     tree.killer2[own][ply] = tree.killer1[own][ply];
     tree.killer1[own][ply] = move;
@@ -282,7 +229,6 @@ void resetKillersAndHistory(SearchTree& tree) {
     std::fill(tree.killer2[c], tree.killer2[c] + MaxPly, NoMove);
   }
   std::fill(&tree.history[0][0][0], &tree.history[0][0][0] + 2 * 7 * 64, 0);
-  if (tree.strong) std::memset(static_cast<void*>(tree.strong.get()), 0, sizeof(StrongTables));
 }
 
 void printOrdering(SearchTree& tree) {

@@ -23,8 +23,8 @@ constexpr int FromLosingCapture = 10;
 void startPicking(MovePicker& picker, Move hashMove, int checkType);
 int nextMove(SearchTree& tree, int ply, Move& out);
 void updateKillersAndHistory(SearchTree& tree, Move move, int depth, int ply);
-// Strong mode: the quiet move that cut off or was best gains in the history tables and
-// becomes killer and counter move; the quiet moves tried before it lose.
+// Strong mode: the quiet move that cut off or was best gains in the history and becomes
+// a killer; the quiet moves tried before it lose.
 void rewardQuiet(SearchTree& tree, Move move, int depth, int ply, const Move* triedQuiets, int triedCount);
 void resetKillersAndHistory(SearchTree& tree);
 // Lists the picker's order at the root position, "%s (%d)" per move.

@@ -40,6 +40,4 @@ struct MovePicker {
   int quietBegin = 0, quietEnd = 0;
   // Next even capture to hand out.
   int evenNext = 0;
-  // Quiet moves scored by strong mode's history tables.
-  bool strongOrder = false;
 };

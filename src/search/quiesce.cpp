@@ -90,7 +90,7 @@ int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth, int ply
   int pawns = pawnEvaluate(evaluation);
   int lazy = sign * (pawns + materialBalance(p) +
                      15 * (3 * (p.wmaterial - p.bmaterial) + p.wpmaterial - p.bpmaterial));
-  int score = (lazy - LazyMargin >= beta || lazy + LazyMargin <= alpha) ? lazy : evaluate(evaluation, sign, p);
+  int score = (lazy - LazyMargin >= beta || lazy + LazyMargin <= alpha) ? lazy : staticEvaluation<P>(tree, sign, p);
   Move best = NoMove;
 
   if (score < beta) {

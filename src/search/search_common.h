@@ -2,6 +2,8 @@
 // Small helpers shared by the search files.
 
 #include "board/clock.h"
+#include "eval/evaluation.h"
+#include "eval/strong_terms.h"
 #include "search/search_policy.h"
 #include "search/search_tree.h"
 #include "search/shared_table.h"
@@ -64,6 +66,14 @@ inline int ownMaterial(const Position& p) {
 }
 // Piece units of the side to move, pawns left out.
 inline int ownPieces(const Position& p) { return p.side == White ? p.wmaterial : p.bmaterial; }
+
+// The static evaluation the policy searches with, for the side to move (sign).
+template <class P>
+inline int staticEvaluation(SearchTree& tree, int sign, Position& p) {
+  int score = evaluate(*tree.evaluation, sign, p);
+  if constexpr (P::evalTerms) score += sign * strongTerms(p);
+  return score;
+}
 
 inline bool isTerminator(Move m) { return isNoMoveWord(m); }
 inline bool isMateScore(int score) { return score > MateBound || score < -MateBound; }

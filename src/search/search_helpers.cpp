@@ -16,7 +16,6 @@ Helper& helperAt(SearchHelpers& pool, int i) {
     h.pawns = std::make_unique<PawnTable>(HelperPawnTableMb, false);
     h.evaluation.pawns = h.pawns.get();
     h.tree = std::make_unique<SearchTree>();
-    h.tree->strong = std::make_unique<StrongTables>();
     resetKillersAndHistory(*h.tree);
   }
   return *pool.helpers[i];

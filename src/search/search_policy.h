@@ -7,8 +7,8 @@ struct ClassicPolicy {
   static constexpr bool strong = false;
   static constexpr bool reductions = false;
   static constexpr bool leafPruning = false;
-  static constexpr bool historyTables = false;
   static constexpr bool quiesceEvasions = false;
+  static constexpr bool evalTerms = false;
 };
 
 // Strong mode: node-relative mates, a bucketed table, null move by depth and margin,
@@ -19,8 +19,8 @@ struct StrongPolicy {
   static constexpr bool reductions = true;
   // Reverse futility, razoring, futility, late-move and exchange pruning near the leaves.
   static constexpr bool leafPruning = true;
-  // Counter moves and continuation history in the order of quiet moves.
-  static constexpr bool historyTables = true;
   // Every evasion at the top of the quiescence search.
   static constexpr bool quiesceEvasions = true;
+  // Mobility and king pressure added to the evaluation.
+  static constexpr bool evalTerms = true;
 };

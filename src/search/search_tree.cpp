@@ -1,7 +1,5 @@
 #include "search/search_tree.h"
 
-#include <cstring>
-
 #include "search/search_helpers.h"
 
 SearchTree::SearchTree() = default;
@@ -20,8 +18,5 @@ void prepareSearch(SearchTree& tree, Position& position, KeyHistory* keyHistory,
   tree.bestScore = startScore;
   tree.bestMove = NoMove;
   tree.stop.store(0, std::memory_order_relaxed);
-  if (limits.mode == SearchMode::Strong && !tree.strong) {
-    tree.strong = std::make_unique<StrongTables>();
-    std::memset(static_cast<void*>(tree.strong.get()), 0, sizeof(StrongTables));
-  }
+
 }

@@ -74,14 +74,6 @@ struct SearchLimits {
   int threads = 1;
 };
 
-// Strong mode's move-ordering memory beside the killers and history.
-struct StrongTables {
-  // The reply that refuted a move, by the moved piece's type and destination.
-  Move counterMove[2][7][64];
-  // History of a quiet move following another, by both moves' piece type and destination.
-  std::int16_t continuation[7][64][7][64];
-};
-
 class SearchTree {
  public:
   SearchTree();
@@ -117,9 +109,8 @@ class SearchTree {
   Evaluation* evaluation = &evaluator;
   // Strong mode only.
   int staticEval[MaxPly + 1];
-  // The moved piece's type at each ply, for the continuation history.
+  // The moved piece's type at each ply.
   unsigned char movedType[MaxPly + 1];
-  std::unique_ptr<StrongTables> strong;
   // Root best-move changes in the current iteration, for the time use.
   int bestMoveChanges = 0;
   // A helper thread of a parallel search: it neither reports nor decides.

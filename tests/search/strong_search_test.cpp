@@ -94,7 +94,7 @@ TEST_F(StrongSearch, MateDistanceThroughTheTable) {
   limits.post = true;
   limits.minOutputDepth = 1;
   testing::internal::CaptureStdout();
-  run(t, 12);
+  run(t, 18);
   std::fflush(stdout);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(t.text(t.tree->bestMove), "f3d4") << out;
