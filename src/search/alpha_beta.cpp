@@ -159,7 +159,7 @@ int search(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags
 template <class P>
 int searchNode(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty, int ply, Move* pv) {
   if (pollStop<P>(tree)) return 0;
-  if (ply < 1 || ply >= MaxPly) return finish(pv, quiesce<P>(tree, sign, alpha, beta, 0, ply), PvQuiesce);
+  if (ply < 1 || ply >= MaxPly) return finish(pv, quiesce<P>(tree, sign, alpha, beta, 0), PvQuiesce);
   countNode(tree.nodes);
   tree.plies[ply] = PlyRecord{0, NoMove, 0};
   if (!(flags & DrawDetect) || tree.keyHistory == nullptr)
@@ -291,7 +291,7 @@ int nodeSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
   // The last ply of the per-ply tables is always a leaf.
   if (depth <= 0 || ply >= MaxPly - 1) {
     --tree.nodes;
-    return finish(pv, quiesce<P>(tree, sign, alpha, beta, 0, ply), PvQuiesce);
+    return finish(pv, quiesce<P>(tree, sign, alpha, beta, 0), PvQuiesce);
   }
 
   Move line[MaxPly];
@@ -315,7 +315,7 @@ int nodeSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
     if (!pvNode && !checkType && !isMateScore(beta)) {
       if (P::leafPruning && depth <= 6 && eval - ReverseFutilityMargin * (depth - (improving ? 1 : 0)) >= beta) return eval;
       if (P::leafPruning && depth <= 3 && eval + RazorMargin[depth] <= alpha) {
-        int q = quiesce<P>(tree, sign, alpha, alpha + 1, 0, ply);
+        int q = quiesce<P>(tree, sign, alpha, alpha + 1, 0);
         if (q <= alpha) return q;
       }
       if (depth >= 2 && eval >= beta && !(previous.moveFlags & PlyNullMove) && !(flags & NoNullMove) &&
@@ -326,7 +326,7 @@ int nodeSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
         tree.movedType[ply] = 0;
         const int reduced = depth - 1 - r;
         int score = reduced > 0 ? -searchNode<P>(tree, -sign, reduced, -beta, 1 - beta, 0, 0, ply + 1, line)
-                                : -quiesce<P>(tree, -sign, -beta, 1 - beta, 0, ply + 1);
+                                : -quiesce<P>(tree, -sign, -beta, 1 - beta, 0);
         unmakeNullMove(p, saved);
         tree.plies[ply].moveFlags &= ~PlyNullMove;
         if (stopped<P>(tree)) return 0;
@@ -349,7 +349,7 @@ int nodeSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
       const NullMove saved = makeNullMove(p);
       tree.plies[ply].moveFlags |= PlyNullMove;
       int score = reduced > 0 ? -search(tree, -sign, reduced, -beta, 1 - beta, Extend, 0, ply + 1, line)
-                              : -quiesce<P>(tree, -sign, -beta, 1 - beta, 0, ply + 1);
+                              : -quiesce<P>(tree, -sign, -beta, 1 - beta, 0);
       unmakeNullMove(p, saved);
       tree.plies[ply].moveFlags &= ~PlyNullMove;
       if (score >= beta) {

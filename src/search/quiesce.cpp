@@ -41,49 +41,14 @@ int buildCaptureList(SearchTree& tree, Move* moves, int* scores, int best, int b
 }
 
 int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth) {
-  return quiesce<ClassicPolicy>(tree, sign, alpha, beta, qdepth, 0);
+  return quiesce<ClassicPolicy>(tree, sign, alpha, beta, qdepth);
 }
 
-namespace {
-
-// A side in check at the top of the quiescence search tries every evasion; none is mate.
 template <class P>
-int evade(SearchTree& tree, int sign, int alpha, int beta, int qdepth, int ply, int check) {
-  Position& p = *tree.position;
-  const int mover = static_cast<int>(p.side & 1);
-  Move moves[MaxMoves];
-  const int n = generateMoves(p, moves, check);
-  int best = ply - MateScore;
-  for (int i = 0; i < n; ++i) {
-    UndoRecord undo;
-    undo.move = moves[i];
-    makeMove(p, undo);
-    if (inCheck(p, mover)) {
-      unmakeMove(p, undo);
-      continue;
-    }
-    const int value = -quiesce<P>(tree, -sign, -beta, -std::max(alpha, best), qdepth + 1, ply + 1);
-    unmakeMove(p, undo);
-    if (value > best) {
-      best = value;
-      if (value >= beta) break;
-    }
-  }
-  return best;
-}
-
-}  // namespace
-
-template <class P>
-int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth, int ply) {
+int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth) {
   if (pollStop<P>(tree)) return 0;
   countNode(tree.qnodes);
   Position& p = *tree.position;
-  if constexpr (P::quiesceEvasions) {
-    if (qdepth == 0 && ply < MaxPly - 1)
-      if (const int check = inCheck(p, static_cast<int>(p.side & 1)))
-        return evade<P>(tree, sign, alpha, beta, qdepth, ply, check);
-  }
 
   Evaluation& evaluation = *tree.evaluation;
   prepareEvaluation(evaluation, p);
@@ -112,7 +77,7 @@ int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth, int ply
         unmakeMove(p, undo);
         continue;
       }
-      int value = -quiesce<P>(tree, -sign, -beta, -score, qdepth + 1, ply + 1);
+      int value = -quiesce<P>(tree, -sign, -beta, -score, qdepth + 1);
       unmakeMove(p, undo);
       if (value > score) {
         score = value;
@@ -134,5 +99,5 @@ int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth, int ply
   return score;
 }
 
-template int quiesce<ClassicPolicy>(SearchTree&, int, int, int, int, int);
-template int quiesce<StrongPolicy>(SearchTree&, int, int, int, int, int);
+template int quiesce<ClassicPolicy>(SearchTree&, int, int, int, int);
+template int quiesce<StrongPolicy>(SearchTree&, int, int, int, int);

@@ -11,6 +11,5 @@ constexpr int QuiesceMark = -10000;
 int buildCaptureList(SearchTree& tree, Move* moves, int* scores, int best, int materialBalance);
 // The specified quiescence search: sign +1 with White to move, -1 with Black; qdepth 0 at the top.
 int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth);
-// `ply` counts from the root; strong mode answers a check at the top with every evasion.
 template <class P>
-int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth, int ply);
+int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth);

@@ -7,7 +7,6 @@ struct ClassicPolicy {
   static constexpr bool strong = false;
   static constexpr bool reductions = false;
   static constexpr bool leafPruning = false;
-  static constexpr bool quiesceEvasions = false;
   static constexpr bool evalTerms = false;
 };
 
@@ -19,8 +18,6 @@ struct StrongPolicy {
   static constexpr bool reductions = true;
   // Reverse futility, razoring, futility, late-move and exchange pruning near the leaves.
   static constexpr bool leafPruning = true;
-  // Every evasion at the top of the quiescence search.
-  static constexpr bool quiesceEvasions = true;
   // Mobility and king pressure added to the evaluation.
   static constexpr bool evalTerms = true;
 };
