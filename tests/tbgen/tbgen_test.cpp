@@ -435,6 +435,32 @@ TEST(TbgenEngine, MatesFromTheLongestPositionsInExactlyTheTablesDistance) {
   std::filesystem::remove_all(dir);
 }
 
+// Strong mode counts a table's mate from the root: the longest KQK win shows as xboard's mate in 10.
+TEST(TbgenEngine, StrongModeShowsTheTablesMateDistance) {
+  std::string dir = tempDirectory("strong");
+  GenTableStore store;
+  ASSERT_NO_FATAL_FAILURE(generateInto(dir, {"kqk"}, store));
+  GenResult r = genVerifyClass(tbClassNumber("kqk"), store);
+  ASSERT_EQ(r.stats[0].longestWin, 10);
+  const std::string ini = "HASH_SIZE 4\nMINOUT 1\nSEARCH_MODE strong\nEGTB_PATH " + dir + "\n";
+  EngineProcess engine(ini.c_str());
+  engine.sendLine("xboard");
+  engine.sendLine("force");
+  engine.sendLine("setboard " + genFen(r.stats[0].longestWinBoard));
+  engine.sendLine("post");
+  engine.sendLine("sd 6");
+  engine.sendLine("go");
+  const std::vector<std::string> lines = engine.readUntil("move ");
+  ASSERT_GE(lines.size(), 2u);
+  const std::string& last = lines[lines.size() - 2];
+  int depth = 0, score = 0;
+  ASSERT_EQ(std::sscanf(last.c_str(), "%d %d", &depth, &score), 2) << last;
+  EXPECT_EQ(score, 100010) << last;
+  engine.sendLine("quit");
+  EXPECT_EQ(engine.wait(), 0);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(TbgenFourMan, SlowKqkrVerifiesAndTheEngineMatesInItsLongestDistance) {
   std::string dir = tempDirectory("kqkr");
   GenTableStore store;
