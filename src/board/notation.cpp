@@ -90,7 +90,8 @@ int textToMove(const Position& position, const char* text, Move& out) {
 }
 
 void printBoard(const Position& position, std::FILE* stream) {
-  char grid[64] = {};
+  char grid[64];
+  for (char& c : grid) c = ' ';
   for (int slot = 0; slot < 16; ++slot)
     for (int colour = 0; colour < 2; ++colour) {
       unsigned type = position.slotType[colour][slot];

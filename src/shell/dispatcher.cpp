@@ -1,5 +1,6 @@
 #include "shell/dispatcher.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +13,15 @@
 #include "shell/command_line.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
+#include "shell/input_reader.h"
 #include "shell/numbers.h"
 #include "shell/operator_commands.h"
 #include "shell/thinking.h"
 
 namespace {
+
+enum class Interrupt { None, MoveNow, Abandon };
+Interrupt waitForSearch(Game& game, int budgetMs);
 
 bool startsWith(const char* line, const char* prefix) { return std::strncmp(line, prefix, std::strlen(prefix)) == 0; }
 
@@ -26,11 +31,17 @@ bool isMoveText(const char* l) {
   return file(l[0]) && rank(l[1]) && file(l[2]) && rank(l[3]);
 }
 
-// Reads a decimal into `field`, then scales it; an unreadable number scales the old value.
-void readScaled(const char* text, int& field, int factor) {
-  int v = field;
-  std::sscanf(text, "%d", &v);
+// Reads a decimal into `field`, scaled; an unreadable number leaves the field as it was (false).
+bool readScaled(const char* text, int& field, int factor) {
+  int v = 0;
+  if (std::sscanf(text, "%d", &v) != 1) return false;
   field = scaled(v, factor);
+  return true;
+}
+
+// Analysis goes on from whatever position a command leaves.
+void resumeAnalysis(Game& game) {
+  if (inOut.mode == ModeAnalyze) startAnalysis(game, inOut.depthLimit);
 }
 
 void engineMove(Game& game, char* line) {
@@ -42,10 +53,22 @@ void engineMove(Game& game, char* line) {
                 line);
     return;
   }
-  if (game.plyCount >= MaxGamePlies) return;
+  if (game.plyCount >= MaxGamePlies) {
+    // The record holds no further move: the engine can only end the game.
+    std::printf("1/2-1/2 { game too long }\ngame is a draw\n");
+    return;
+  }
   const int budget = allocateTime(game, inOut.timeMs);
   Move move = NoMove;
-  think(game, move, budget, inOut.depthLimit);
+  if (!game.readsInput) {
+    think(game, move, budget, inOut.depthLimit);
+  } else if (startThinking(game, move, budget, inOut.depthLimit)) {
+    if (waitForSearch(game, budget) == Interrupt::Abandon) {
+      stopSearch(game);
+      return;
+    }
+    finishThinking(game, move);
+  }
   moveToText(p, move, line);
   const int code = applyGameMove(game, move);
   // The move goes out even when it repeats the position a third time: an
@@ -100,8 +123,9 @@ void setboard(Game& game, char* line) {
     return;
   }
   inOut.result = 2;
-  inOut.mode = ModePlay;
   inOut.ownRating = inOut.oppRating = -1;
+  // The mode stays: xboard sends force, setboard, then the game's moves.
+  resumeAnalysis(game);
 }
 
 void time(Game&, char* line) { readScaled(line + 4, inOut.timeMs, 10); }
@@ -132,7 +156,10 @@ void level(Game&, char* line) {
   inOut.moveTimeMs = 0;
 }
 
-void undo(Game& game, char*) { undoMove(game); }
+void undo(Game& game, char*) {
+  undoMove(game);
+  resumeAnalysis(game);
+}
 
 void force(Game&, char*) {
   inOut.mode = ModeForce;
@@ -146,14 +173,21 @@ void analyze(Game& game, char*) {
 }
 
 void leaveAnalysis(Game&, char*) { inOut.mode = ModePlay; }
+
+// Move now: the engine's own search takes it while it waits (waitForSearch); otherwise
+// it only ends an analysis.
+void moveNow(Game& game, char*) {
+  if (inOut.mode != ModeAnalyze) return;
+  stopSearch(game);
+  inOut.mode = ModePlay;
+}
 void st(Game&, char* line) {
-  readScaled(line + 2, inOut.timeMs, 1000);
-  inOut.moveTimeMs = inOut.timeMs;
+  if (readScaled(line + 2, inOut.timeMs, 1000)) inOut.moveTimeMs = inOut.timeMs;
 }
 
 void sd(Game&, char* line) {
-  int n = inOut.depthLimit;
-  std::sscanf(line + 2, "%d", &n);
+  int n = 0;
+  if (std::sscanf(line + 2, "%d", &n) != 1) return;
   inOut.depthLimit = n <= 0 ? 1 : (n <= 64 ? n + 1 : 64);
 }
 
@@ -177,63 +211,138 @@ void rating(Game&, char* line) { std::sscanf(line, "rating %d %d", &inOut.ownRat
 
 enum class Match { Exact, Prefix };
 
+// What a command does to a running search.
+enum class OnSearch {
+  Stops,   // stops and joins it first
+  Passes,  // runs beside it, the engine's own search included
+  Waits,   // runs beside pondering and analysis, after the engine's own move
+};
+
 struct Command {
   const char* text;  // exact commands include the line end
   Match match;
-  bool stopsSearch;
+  OnSearch onSearch;
   void (*run)(Game&, char*);
 };
 
-// Tried in this order; the first match runs. Prefix matching makes the order
-// matter: "stop" is taken as st.
+constexpr OnSearch Stops = OnSearch::Stops;
+constexpr OnSearch Passes = OnSearch::Passes;
+constexpr OnSearch Waits = OnSearch::Waits;
+
+// Tried in this order; the first match runs.
 constexpr Command Commands[] = {
-    {"go\n", Match::Exact, true, go},
-    {"xboard", Match::Prefix, false, xboard},
-    {"perft", Match::Prefix, true, perftCommand},
-    {"setboard", Match::Prefix, true, setboard},
-    {"print\n", Match::Exact, true, printCommand},
-    {"time", Match::Prefix, false, time},
-    {"quit\n", Match::Exact, true, quit},
-    {"white\n", Match::Exact, true, white},
-    {"black\n", Match::Exact, true, black},
-    {"new\n", Match::Exact, true, newCommand},
-    {"easy\n", Match::Exact, false, easy},
-    {"hard\n", Match::Exact, false, hard},
-    {"post\n", Match::Exact, false, post},
-    {"nopost\n", Match::Exact, false, nopost},
-    {"level", Match::Prefix, false, level},
-    {"undo\n", Match::Exact, true, undo},
-    {"force", Match::Prefix, true, force},
-    {"analyze\n", Match::Exact, true, analyze},
-    {"exit\n", Match::Exact, true, leaveAnalysis},
-    {"st", Match::Prefix, false, st},
-    {"sd", Match::Prefix, false, sd},
-    {"otime", Match::Prefix, false, otime},
-    {"result", Match::Prefix, true, result},
-    {"rating", Match::Prefix, false, rating},
-    {"?\n", Match::Exact, true, leaveAnalysis},
-    {"cores", Match::Prefix, false, cores},
-    {"profile", Match::Prefix, true, profileCommand},
-    {"testeval", Match::Prefix, true, testevalCommand},
-    {"eval", Match::Prefix, true, evalCommand},
-    {"ord", Match::Prefix, true, ordCommand},
-    {"qeval", Match::Prefix, true, qevalCommand},
-    {"book", Match::Prefix, true, bookCommand},
-    {"mkbook", Match::Prefix, false, mkbookCommand},
-    {"chkbook", Match::Prefix, false, chkbookCommand},
-    {"annotate", Match::Prefix, true, annotateCommand},
+    {"go\n", Match::Exact, Stops, go},
+    {"xboard", Match::Prefix, Passes, xboard},
+    {"perft", Match::Prefix, Stops, perftCommand},
+    {"setboard", Match::Prefix, Stops, setboard},
+    {"print\n", Match::Exact, Stops, printCommand},
+    {"time ", Match::Prefix, Passes, time},
+    {"quit\n", Match::Exact, Stops, quit},
+    {"white\n", Match::Exact, Stops, white},
+    {"black\n", Match::Exact, Stops, black},
+    {"new\n", Match::Exact, Stops, newCommand},
+    {"easy\n", Match::Exact, Passes, easy},
+    {"hard\n", Match::Exact, Passes, hard},
+    {"post\n", Match::Exact, Passes, post},
+    {"nopost\n", Match::Exact, Passes, nopost},
+    {"level", Match::Prefix, Passes, level},
+    {"undo\n", Match::Exact, Stops, undo},
+    {"force", Match::Prefix, Stops, force},
+    {"analyze\n", Match::Exact, Stops, analyze},
+    {"exit\n", Match::Exact, Stops, leaveAnalysis},
+    {"st ", Match::Prefix, Passes, st},
+    {"sd ", Match::Prefix, Passes, sd},
+    {"otime", Match::Prefix, Passes, otime},
+    {"result", Match::Prefix, Stops, result},
+    {"rating", Match::Prefix, Passes, rating},
+    {"?\n", Match::Exact, Passes, moveNow},
+    {"cores", Match::Prefix, Passes, cores},
+    {"profile", Match::Prefix, Stops, profileCommand},
+    {"testeval", Match::Prefix, Stops, testevalCommand},
+    {"eval", Match::Prefix, Stops, evalCommand},
+    {"ord", Match::Prefix, Stops, ordCommand},
+    {"qeval", Match::Prefix, Stops, qevalCommand},
+    {"book", Match::Prefix, Stops, bookCommand},
+    {"mkbook", Match::Prefix, Waits, mkbookCommand},
+    {"chkbook", Match::Prefix, Waits, chkbookCommand},
+    {"annotate", Match::Prefix, Stops, annotateCommand},
 };
 
 bool matches(const Command& c, const char* line) {
   return c.match == Match::Exact ? std::strcmp(line, c.text) == 0 : startsWith(line, c.text);
 }
 
+const Command* findCommand(const char* line) {
+  for (const Command& c : Commands)
+    if (matches(c, line)) return &c;
+  return nullptr;
+}
+
+enum class WhileThinking { RunNow, Later, MoveNow, Abandon };
+
+WhileThinking whileThinking(const std::string& line) {
+  if (line == "?\n") return WhileThinking::MoveNow;
+  if (line.empty()) return WhileThinking::RunNow;
+  if (isMoveText(line.c_str())) return WhileThinking::Abandon;
+  const Command* c = findCommand(line.c_str());
+  if (!c || c->onSearch == Passes) return WhileThinking::RunNow;
+  return c->onSearch == Waits ? WhileThinking::Later : WhileThinking::Abandon;
+}
+
+void runNow(Game& game, const std::string& text) {
+  if (text.empty()) {
+    reportOverlongLine();
+    return;
+  }
+  char line[PathSize];
+  std::memcpy(line, text.c_str(), text.size() + 1);
+  dispatchCommand(game, line);
+}
+
+// Reads input while the engine's own search runs its budget: `?` takes the move now,
+// lines that pass a search run at once, mkbook and chkbook wait for the move, and any
+// other line, quit and the end of input among them, ends the search without a move
+// and is dispatched after it.
+Interrupt waitForSearch(Game& game, int budgetMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs > 0 ? budgetMs : 0);
+  std::size_t examined = 0;
+  std::unique_lock<std::mutex> lock(game.searchMutex);
+  for (;;) {
+    while (examined < game.pendingLines.size()) {
+      const auto at = game.pendingLines.begin() + static_cast<std::ptrdiff_t>(examined);
+      switch (whileThinking(*at)) {
+        case WhileThinking::Later:
+          ++examined;
+          break;
+        case WhileThinking::MoveNow:
+          game.pendingLines.erase(at);
+          return Interrupt::MoveNow;
+        case WhileThinking::Abandon:
+          return Interrupt::Abandon;
+        case WhileThinking::RunNow: {
+          const std::string text = std::move(*at);
+          game.pendingLines.erase(at);
+          lock.unlock();
+          runNow(game, text);
+          lock.lock();
+          break;
+        }
+      }
+    }
+    if (game.inputEnded) return Interrupt::Abandon;
+    if (game.searchDone || std::chrono::steady_clock::now() >= deadline) return Interrupt::None;
+    game.searchEnded.wait_until(lock, deadline);
+  }
+}
+
 }  // namespace
 
-bool learnsFrom(int result, int colour, int own, int opp) {
+bool learnsFrom(int result, int colour, int ownRating, int oppRating) {
   const bool good = (result == 1 && colour == White) || (result == -1 && colour == Black) ||
                     (result == 0 && colour == Black);
-  return std::abs(opp - own) < 150 || (good && own + 100 < opp) || (!good && own - 100 > opp);
+  // Ratings are whatever the interface sent: no sum or difference may overflow.
+  const long long own = ownRating, opp = oppRating;
+  return std::llabs(opp - own) < 150 || (good && own + 100 < opp) || (!good && own - 100 > opp);
 }
 
 void dispatchCommand(Game& game, char* line) {
@@ -241,10 +350,8 @@ void dispatchCommand(Game& game, char* line) {
     moveLine(game, line);
     return;
   }
-  for (const Command& c : Commands) {
-    if (!matches(c, line)) continue;
-    if (c.stopsSearch) stopSearch(game);
-    c.run(game, line);
-    return;
-  }
+  const Command* c = findCommand(line);
+  if (!c) return;
+  if (c->onSearch == Stops) stopSearch(game);
+  c->run(game, line);
 }

@@ -6,6 +6,7 @@
 #include "board/attack.h"
 #include "board/move.h"
 #include "board/movegen.h"
+#include "board/tables.h"
 #include "book/book.h"
 #include "eval/pawn_table.h"
 #include "search/move_ordering.h"
@@ -20,6 +21,14 @@ namespace {
 bool playable(const Position& p) {
   if (!slotLive(p, White, 0) || !slotLive(p, Black, 0)) return false;
   return inCheck(p, static_cast<int>(p.side) ^ 1) == 0;
+}
+
+// The move code names a slot, not a square: a text whose from-square holds no
+// piece of the mover would otherwise move whatever piece has slot 0, the king.
+bool fromOwnPiece(const Position& p, const char* text) {
+  if (!text[0] || !text[1]) return false;
+  const int from = (text[0] - 'a') + 8 * (text[1] - '1');
+  return from >= 0 && from < 64 && (p.pieceBB[p.side][0] & SquareBit[from]) != 0;
 }
 
 }  // namespace
@@ -103,7 +112,7 @@ int applyGameMove(Game& game, Move move) {
 int applyUserMove(Game& game, const char* text) {
   Move move = NoMove;
   textToMove(game.position, text, move);
-  if (game.plyCount >= MaxGamePlies || !isPseudoLegal(game.position, move)) {
+  if (game.plyCount >= MaxGamePlies || !fromOwnPiece(game.position, text) || !isPseudoLegal(game.position, move)) {
     printBoard(game.position, stdout);
     return GameIllegal;
   }

@@ -2,7 +2,9 @@
 // The game in progress: position, moves played, key history, search context.
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "board/make_move.h"
@@ -36,6 +38,13 @@ class Game {
   std::mutex searchMutex;
   std::condition_variable searchEnded;
   bool searchDone = true;
+  // Lines read but not yet dispatched, and the end of input. The reader thread fills
+  // them under searchMutex and signals searchEnded, so one wait serves a line and the
+  // end of a search alike. Without a reader (in-process use) the engine's own search
+  // runs its budget out.
+  std::deque<std::string> pendingLines;
+  bool inputEnded = false;
+  bool readsInput = false;
   UndoRecord playedMoves[MaxGamePlies];
   Position position;
   SearchTree searcher;

@@ -9,24 +9,10 @@
 #include "eval/pawn_table.h"
 #include "search/trans_table.h"
 #include "shell/command_line.h"
-#include "shell/dispatcher.h"
+#include "shell/command_loop.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
 #include "shell/signals.h"
-#include "shell/thinking.h"
-
-namespace {
-
-// Interfaces on Windows and pipes through other tools end lines with CR LF.
-void dropCarriageReturn(char* line) {
-  const std::size_t n = std::strlen(line);
-  if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') {
-    line[n - 2] = '\n';
-    line[n - 1] = 0;
-  }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -46,14 +32,7 @@ int main(int argc, char** argv) {
   auto game = std::make_unique<Game>();
   std::printf("feature done=1\n");
 
-  static char line[PathSize];
-  while (std::fgets(line, sizeof line, stdin)) {
-    dropCarriageReturn(line);
-    dispatchCommand(*game, line);
-    if (std::strcmp(line, "quit\n") == 0) break;
-  }
-  // End of input without quit ends the game as quit does.
-  stopSearch(*game);
+  runCommandLoop(*game);
 
   delete tablebases;
   tablebases = nullptr;

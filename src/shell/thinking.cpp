@@ -30,9 +30,9 @@ TimePlan strongPlan(const Game& game, int timeMs) {
 int allocateTime(const Game& game, int timeMs) {
   // Strong mode: the hard limit; the search itself ends earlier when its move is clear.
   if (inOut.searchMode == SearchMode::Strong) return strongPlan(game, timeMs).hardMs;
-  int movesToGo = 40;
+  long long movesToGo = 40;
   if (inOut.movesPerControl > 0)
-    movesToGo = inOut.movesPerControl - ((game.plyCount / 2) % inOut.movesPerControl) + 1;
+    movesToGo = inOut.movesPerControl - ((game.plyCount / 2) % inOut.movesPerControl) + 1LL;
   const long long budget = timeMs / movesToGo + (4LL * inOut.incrementMs) / 5;
   // Saturated clocks must not overflow here, nor in the search's two thirds of the budget.
   constexpr long long Most = INT_MAX / 2;
@@ -108,14 +108,23 @@ void ponder(Game& game) {
 
 }  // namespace
 
-void think(Game& game, Move& move, int budgetMs, int depthLimit) {
-  if (bookMove(game, move)) return;
+bool startThinking(Game& game, Move& move, int budgetMs, int depthLimit) {
+  if (bookMove(game, move)) return false;
   prepareGameSearch(game, budgetMs, depthLimit);
   startThread(game, [&game] { iterate(game.searcher); });
+  return true;
+}
+
+void think(Game& game, Move& move, int budgetMs, int depthLimit) {
+  if (!startThinking(game, move, budgetMs, depthLimit)) return;
   if (budgetMs > 0) {
     std::unique_lock<std::mutex> lock(game.searchMutex);
     game.searchEnded.wait_for(lock, std::chrono::milliseconds(budgetMs), [&game] { return game.searchDone; });
   }
+  finishThinking(game, move);
+}
+
+void finishThinking(Game& game, Move& move) {
   requestStop(game.searcher);
   game.searchThread.join();
   SearchTree& t = game.searcher;

@@ -8,6 +8,10 @@ class Game;
 int allocateTime(const Game& game, int timeMs);
 // Book move or search result; a no-move word only when the side to move has no legal move.
 void think(Game& game, Move& move, int budgetMs, int depthLimit);
+// think in two halves, for a caller that reads input meanwhile: false when the book
+// gave `move` at once, true when a search thread runs until finishThinking takes its move.
+bool startThinking(Game& game, Move& move, int budgetMs, int depthLimit);
+void finishThinking(Game& game, Move& move);
 void stopSearch(Game& game);
 void startAnalysis(Game& game, int depthLimit);
 void startPondering(Game& game, int depthLimit);

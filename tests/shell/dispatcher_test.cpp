@@ -49,18 +49,23 @@ TEST(Dispatcher, CommandsSetTheirFields) {
       {"sd -5", {&InOut::depthLimit, 1}, None},
       {"sd 64", {&InOut::depthLimit, 65}, None},
       {"sd 65", {&InOut::depthLimit, 64}, None},
-      {"sd", {&InOut::depthLimit, 65}, None},  // the rule applies to the old limit
-      {"SD 5", {&InOut::depthLimit, 65}, None},
+      {"sd", {&InOut::depthLimit, 64}, None},  // no number: unchanged
+      {"sd x", {&InOut::depthLimit, 64}, None},
+      {"sd5", {&InOut::depthLimit, 64}, None},
+      {"SD 5", {&InOut::depthLimit, 64}, None},
       {"time 6000", {&InOut::timeMs, 60000}, None},
-      {"time", {&InOut::timeMs, 600000}, None},  // no number: the old value is scaled
+      {"time", {&InOut::timeMs, 60000}, None},
+      {"time x", {&InOut::timeMs, 60000}, None},
       {"st 30", {&InOut::timeMs, 30000}, None},
-      {"stop", {&InOut::timeMs, 30000000}, None},  // any line beginning with st
-      {"otime 100", {&InOut::timeMs, 30000000}, None},
+      {"st", {&InOut::timeMs, 30000}, None},
+      {"stop", {&InOut::timeMs, 30000}, None},  // not st
+      {"otime 100", {&InOut::timeMs, 30000}, None},
       {"time 2147483647", {&InOut::timeMs, INT_MAX}, None},
       {"st -3000000", {&InOut::timeMs, INT_MIN}, None},
       {"level 40 5 0", {&InOut::movesPerControl, 40}, {&InOut::incrementMs, 0}},
       {"level 0 2:30 12", {&InOut::movesPerControl, 0}, {&InOut::incrementMs, 12000}},
       {"level 1 1 9999999", {&InOut::movesPerControl, 1}, {&InOut::incrementMs, INT_MAX}},
+      {"level", {&InOut::movesPerControl, 1}, {&InOut::incrementMs, INT_MAX}},
       {"rating 2400 2600", {&InOut::ownRating, 2400}, {&InOut::oppRating, 2600}},
       {"rating 2500", {&InOut::ownRating, 2500}, {&InOut::oppRating, 2600}},
       {"hard", {&InOut::ponder, 1}, None},
@@ -70,7 +75,7 @@ TEST(Dispatcher, CommandsSetTheirFields) {
       {"black now", {&InOut::engineColour, White}, None},  // exact match only
       {"black", {&InOut::engineColour, Black}, None},
       {"forced", {&InOut::mode, ModeForce}, {&InOut::engineColour, NoColour}},
-      {"?", {&InOut::mode, ModePlay}, {&InOut::engineColour, NoColour}},
+      {"?", {&InOut::mode, ModeForce}, {&InOut::engineColour, NoColour}},  // only a search cares
       {"force", {&InOut::mode, ModeForce}, None},
       {"exit", {&InOut::mode, ModePlay}, None},
       {"result 1-0", {&InOut::result, 1}, None},
@@ -83,6 +88,7 @@ TEST(Dispatcher, CommandsSetTheirFields) {
       {"rating 2400 2600", {&InOut::ownRating, 2400}, None},
       {"setboard 4k3/8/8/8/8/8/8/4K3 w - -", {&InOut::ownRating, -1}, {&InOut::oppRating, -1}},
       {"force", {&InOut::mode, ModeForce}, None},
+      {"setboard 4k3/8/8/8/8/8/8/4K3 w - -", {&InOut::mode, ModeForce}, None},  // the mode stays
       {"new", {&InOut::engineColour, Black}, {&InOut::mode, ModePlay}},
   };
   resetProtocolState();

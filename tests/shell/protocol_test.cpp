@@ -62,8 +62,8 @@ TEST(Protocol, PrintShowsTheBoardDump) {
   std::vector<std::string> lines = e.readUntil(">> bmaterial");
   ASSERT_EQ(lines.size(), 16u);
   EXPECT_EQ(lines[0], "Ke1 ke8 Rh1 ");
-  EXPECT_EQ(lines[2], std::string("\0 \0 \0 \0 k \0 \0 \0 ", 16));
-  EXPECT_EQ(lines[9], std::string("\0 \0 \0 \0 K \0 \0 R ", 16));
+  EXPECT_EQ(lines[2], "        k       ");
+  EXPECT_EQ(lines[9], "        K     R ");
   EXPECT_EQ(lines[10], "- - - - - - - -");
   EXPECT_EQ(lines[12], ">> e.p.=0 castle=1 0 0 0");
   EXPECT_EQ(lines[13], ">> moves white");
@@ -87,15 +87,6 @@ TEST(Protocol, EndOfInputEndsLikeQuit) {
   e.sendLine("quit now");  // not the quit line: dispatched and ignored
   e.closeInput();
   EXPECT_EQ(e.readAll(), "");
-  EXPECT_EQ(e.wait(), 0);
-}
-
-TEST(Protocol, OverlongLinesArriveInPieces) {
-  Engine e;
-  e.send(std::string(10000, 'x') + "\n");
-  e.send(std::string(4095, 'y') + "xboard\n");  // the second piece is a command of its own
-  EXPECT_EQ(e.readLine(), "feature setboard=1 san=0 analyze=1 myname=\"Vendrake 2.28 Orv\"");
-  e.sendLine("quit");
   EXPECT_EQ(e.wait(), 0);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #ifndef VENDRAKE_BINARY
 #define VENDRAKE_BINARY "vendrake"
@@ -33,11 +34,14 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
-EngineProcess::EngineProcess(const char* ini, const std::vector<std::pair<std::string, std::string>>& files) {
+EngineProcess::EngineProcess(const char* ini, const std::vector<std::pair<std::string, std::string>>& files,
+                             const std::vector<std::string>& args) {
   dir = makeScratchDir();
   if (ini) writeFile(dir + "/vendrake.ini", ini);
   for (const auto& f : files) writeFile(dir + "/" + f.first, f.second);
-  start({VENDRAKE_BINARY}, "");
+  std::vector<std::string> command{VENDRAKE_BINARY};
+  command.insert(command.end(), args.begin(), args.end());
+  start(command, "");
 }
 
 EngineProcess::EngineProcess(const std::vector<std::string>& command, const std::string& workDir,

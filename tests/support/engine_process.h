@@ -7,7 +7,9 @@
 class EngineProcess {
  public:
   // `ini` is written to vendrake.ini unless it is null; extra files may be put in `dir` first.
-  explicit EngineProcess(const char* ini, const std::vector<std::pair<std::string, std::string>>& files = {});
+  // `args` go on the engine's command line.
+  explicit EngineProcess(const char* ini, const std::vector<std::pair<std::string, std::string>>& files = {},
+                         const std::vector<std::string>& args = {});
   // Runs `command` (a program and its arguments) in `workDir`, which stays when the
   // process ends; standard error goes to `errorFile` unless it is empty.
   EngineProcess(const std::vector<std::string>& command, const std::string& workDir, const std::string& errorFile = "");

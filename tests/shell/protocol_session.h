@@ -1,0 +1,29 @@
+#pragma once
+// Scripted protocol sessions with the real binary: lines in, the whole output out,
+// matched against a pattern built from literal text and thinking-line shapes.
+
+#include <string>
+#include <vector>
+
+// Input steps: a line to send, or "@until PREFIX" (read output up to such a line),
+// "@sleep MS", "@close" (end of input).
+struct Session {
+  const char* name;
+  std::vector<std::string> steps;
+  std::string expected;  // ECMAScript pattern for all output after start-up
+  int maxMs = 30000;     // from the first step to the exit
+  const char* ini = "HASH_SIZE 4\nPAWN_HASH_SIZE 1\n";
+  std::vector<std::string> args = {};
+};
+
+// Runs one session; empty when it met its expectations, else what went wrong.
+std::string runSession(const Session& s);
+
+std::string lit(const std::string& text);
+std::string repeated(const std::string& pattern, int times);
+// One or more thinking lines.
+inline const std::string ThinkingLines = R"(( +\d+ +-?\d+ +\d+ +\d+  [^\n]*\n)+)";
+// The board dump that print gives after these lines, in a fresh engine, as a literal.
+std::string dumpAfter(const std::vector<std::string>& lines);
+
+inline const std::string FeatureLine = "feature setboard=1 san=0 analyze=1 myname=\"Vendrake 2.28 Orv\"\n";
