@@ -10,9 +10,11 @@
 #include "shell/input_reader.h"
 #include "shell/thinking.h"
 
-void runCommandLoop(Game& game) {
+void runCommandLoop(Game& game, std::FILE* in) {
   game.readsInput = true;
-  std::thread reader([&game] { readInput(game, stdin); });
+  game.inputEnded = false;
+  game.pendingLines.clear();
+  std::thread reader([&game, in] { readInput(game, in); });
   static char line[PathSize];
   std::string next;
   while (nextLine(game, next)) {

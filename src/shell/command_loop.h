@@ -3,5 +3,7 @@
 
 class Game;
 
-// Runs until the quit line or the end of input; any search is stopped before it returns.
-void runCommandLoop(Game& game);
+#include <cstdio>
+
+// Runs until the quit line or the end of `in`; any search is stopped before it returns.
+void runCommandLoop(Game& game, std::FILE* in);

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   auto game = std::make_unique<Game>();
   std::printf("feature done=1\n");
 
-  runCommandLoop(*game);
+  runCommandLoop(*game, stdin);
 
   delete tablebases;
   tablebases = nullptr;

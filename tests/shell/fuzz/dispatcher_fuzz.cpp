@@ -1,0 +1,70 @@
+// libFuzzer target: lines of any bytes through the real command loop (its reader
+// thread included) on one game. Searches stay shallow: the session starts with a
+// depth of 2 and no clock, and lines that would raise either, or run the long
+// operator commands, are left out.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "eval/pawn_table.h"
+#include "search/trans_table.h"
+#include "shell/command_loop.h"
+#include "shell/game.h"
+#include "shell/in_out.h"
+
+namespace {
+
+constexpr const char* LeftOut[] = {"sd", "st", "time", "level", "perft", "profile", "testeval", "annotate",
+                                    "mkbook", "chkbook"};
+
+bool leftOut(const std::string& line) {
+  for (const char* prefix : LeftOut)
+    if (line.compare(0, std::strlen(prefix), prefix) == 0) return true;
+  return false;
+}
+
+void resetProtocolState() {
+  inOut.ownRating = inOut.oppRating = -1;
+  inOut.timeMs = 0;
+  inOut.engineColour = Black;
+  inOut.depthLimit = 3;
+  inOut.ponder = 0;
+  inOut.post = 1;
+  inOut.mode = ModePlay;
+  inOut.result = 2;
+  inOut.incrementMs = 0;
+  inOut.movesPerControl = 0;
+  inOut.bookLearning = 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (!std::freopen("/dev/null", "w", stdout)) return 0;
+  transTable = new TransTable(4);
+  pawnTable = new PawnTable(1);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string session;
+  const char* bytes = reinterpret_cast<const char*>(data);
+  for (std::size_t at = 0; at < size;) {
+    const void* nl = std::memchr(bytes + at, '\n', size - at);
+    const std::size_t end = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - bytes) + 1 : size;
+    std::string line(bytes + at, end - at);
+    if (!leftOut(line)) session += line;
+    at = end;
+  }
+  resetProtocolState();
+  static Game* game = new Game();
+  newGame(*game, nullptr);
+  std::FILE* in = fmemopen(session.data(), session.size(), "rb");
+  if (!in) return 0;
+  runCommandLoop(*game, in);
+  std::fclose(in);
+  return 0;
+}
