@@ -58,7 +58,7 @@ int tbReadValue(Tablebases& tb, int classNumber, int side, std::uint32_t index) 
   return byte == TbNoValue ? TbNoValue : tbWidenByte(byte);
 }
 
-Tablebases::Tablebases(const char* directories, unsigned cacheMegabytes) {
+Tablebases::Tablebases(const char* directories, unsigned cacheMegabytes, bool report) {
   // The size in bytes must stay a positive 32-bit number.
   if (cacheMegabytes <= MaxCacheMegabytes)
     cacheMemory = new (std::nothrow) unsigned char[std::size_t{cacheMegabytes} * 1048576];
@@ -67,9 +67,9 @@ Tablebases::Tablebases(const char* directories, unsigned cacheMegabytes) {
     return;
   }
   maxMen = tbInit(*this, directories);
-  std::printf("Egtbs initializated(%d)\n", maxMen);
+  if (report) std::printf("Egtbs initializated(%d)\n", maxMen);
   tbCacheInit(*this, cacheMemory, cacheMegabytes * 1048576u);
-  std::printf("Egtb cache size %luM\n", static_cast<unsigned long>(cacheMegabytes));
+  if (report) std::printf("Egtb cache size %luM\n", static_cast<unsigned long>(cacheMegabytes));
   if (cache.slots == 0)
     std::fprintf(stderr, "Warning: EGTB_CACHE_SIZE %u holds no block; the tablebases are not probed\n", cacheMegabytes);
 }

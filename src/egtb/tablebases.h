@@ -14,8 +14,9 @@
 struct Tablebases {
   // Nothing registered and no cache; tbInit and tbCacheInit fill it in.
   Tablebases() = default;
-  // Registers the tables of `directories` and lays the cache over a block of `cacheMegabytes`.
-  Tablebases(const char* directories, unsigned cacheMegabytes);
+  // Registers the tables of `directories` and lays the cache over a block of `cacheMegabytes`;
+  // prints what it found and the cache size when `report` is set.
+  Tablebases(const char* directories, unsigned cacheMegabytes, bool report = true);
   ~Tablebases();
   Tablebases(const Tablebases&) = delete;
   Tablebases& operator=(const Tablebases&) = delete;

@@ -50,7 +50,9 @@ bool passedPawnArrived(const Position& p, Move previous) {
 template <class P>
 bool probeTablebases(SearchTree& tree, const Position& p, int ply, int& score) {
   if constexpr (!P::strong) {
-    return tablebases->probe(p, score);
+    const bool found = tablebases->probe(p, score);
+    tree.tbHits += found;
+    return found;
   } else {
     bool found;
     if (tree.tablebaseLock) {
@@ -60,6 +62,7 @@ bool probeTablebases(SearchTree& tree, const Position& p, int ply, int& score) {
       found = tablebases->probe(p, score);
     }
     // A win in n moves is stored as 99999 - 2n, one ply short of the mate itself.
+    tree.tbHits += found;
     if (found && score > MateBound) score = score + 1 - ply;
     if (found && score < -MateBound) score += ply;
     return found;
@@ -160,6 +163,7 @@ template <class P>
 int searchNode(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty, int ply, Move* pv) {
   if (pollStop<P>(tree)) return 0;
   if (ply < 1 || ply >= MaxPly) return finish(pv, quiesce<P>(tree, sign, alpha, beta, 0), PvQuiesce);
+  if (ply > tree.selDepth) tree.selDepth = ply;
   countNode(tree.nodes);
   tree.plies[ply] = PlyRecord{0, NoMove, 0};
   if (!(flags & DrawDetect) || tree.keyHistory == nullptr)

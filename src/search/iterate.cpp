@@ -12,6 +12,12 @@
 
 namespace {
 
+bool listedAtRoot(const SearchLimits& limits, Move move) {
+  for (int i = 0; i < limits.rootMoveCount; ++i)
+    if (limits.rootMoves[i] == move) return true;
+  return false;
+}
+
 // The root line: the move, then the child's line through its terminator.
 void setRootLine(SearchTree& tree, Move move, const Move* childLine) {
   Move line[MaxPly];
@@ -91,8 +97,11 @@ int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int
   unsigned bestResult = 0;
   Move line[MaxPly];
   Move move;
+  const bool uci = tree.limits.style == ThinkingStyle::Uci;
   while (nextMove(tree, 0, move)) {
+    if (tree.limits.rootMoveCount && !listedAtRoot(tree.limits, move)) continue;
     ++tried;
+    if (uci && !tree.helper) reportCurrentMove(tree, move, tried - illegal);
     UndoRecord undo;
     unsigned result = 0;
     int childFifty = fifty;
@@ -126,8 +135,10 @@ int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int
       best = score;
       if ((flags & CollectPv) && (depth >= tree.limits.minOutputDepth || isMateScore(score))) {
         setRootLine(tree, move, line);
-        reportThinking(p, ThinkingReport{tree.iteration, score, nowMs() - tree.startTime, totalNodes(tree), tree.rootPv},
-                       tree.limits.style);
+        ThinkingReport report{tree.iteration, score, nowMs() - tree.startTime, totalNodes(tree), tree.rootPv};
+        report.selDepth = tree.selDepth;
+        report.tbHits = tree.tbHits;
+        reportThinking(p, report, tree.limits.style);
       }
     }
   }
@@ -167,6 +178,8 @@ void iterateClassic(SearchTree& tree) {
   tree.iteration = 1;
   tree.nodes = 0;
   tree.qnodes = 0;
+  tree.selDepth = 0;
+  tree.tbHits = 0;
   tree.startTime = nowMs();
   int flags = DrawDetect | Extend | (limits.post ? CollectPv : 0);
   int sign = tree.position->side == White ? 1 : -1;
@@ -211,6 +224,8 @@ void iterateStrong(SearchTree& tree) {
   tree.iteration = 1;
   tree.nodes = 0;
   tree.qnodes = 0;
+  tree.selDepth = 0;
+  tree.tbHits = 0;
   tree.bestMoveChanges = 0;
   tree.publishedNodes.store(0, std::memory_order_relaxed);
   tree.startTime = nowMs();

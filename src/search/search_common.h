@@ -17,8 +17,8 @@ inline bool stopped(const SearchTree& tree) {
   return tree.iteration > 3 && stopRequested(tree);
 }
 
-// The classic flag is examined only in runs of 4096 node counts out of every 8192.
-// Strong mode also watches the hard time limit and publishes its node count.
+// The classic flag (and a node limit) is examined only in runs of 4096 node counts out of
+// every 8192. Strong mode also watches the hard time limit and publishes its node count.
 template <class P = ClassicPolicy>
 inline bool pollStop(SearchTree& tree) {
   const unsigned count = tree.nodes + static_cast<unsigned>(tree.qnodes);
@@ -29,10 +29,13 @@ inline bool pollStop(SearchTree& tree) {
       const SearchLimits& l = tree.limits;
       if (l.budgetMs > 0 && !l.analysis && !l.ponder && tree.iteration > 1 && nowMs() - tree.startTime >= l.budgetMs)
         requestStop(tree);
+      if (l.nodeLimit && count >= l.nodeLimit) requestStop(tree);
     }
     return stopped<P>(tree);
   }
-  return (count & 0x1000u) && stopped<P>(tree);
+  if (!(count & 0x1000u)) return false;
+  if (tree.limits.nodeLimit && count >= tree.limits.nodeLimit) requestStop(tree);
+  return stopped<P>(tree);
 }
 
 // Counters wrap instead of overflowing during long analyses.

@@ -72,6 +72,11 @@ struct SearchLimits {
   int softMs = 0;
   // Strong mode: searching threads, this one included.
   int threads = 1;
+  // Nodes after which the search stops as if told to (0: no limit).
+  unsigned nodeLimit = 0;
+  // When any are given, the root searches only these moves.
+  Move rootMoves[MaxMoves];
+  int rootMoveCount = 0;
 };
 
 class SearchTree {
@@ -91,6 +96,9 @@ class SearchTree {
   int qnodes = 0;
   int iteration = 0;
   int startTime = 0;
+  // The deepest ply reached and the tablebase positions found, this search.
+  int selDepth = 0;
+  unsigned tbHits = 0;
   int history[2][7][64] = {};
   Move killer1[2][MaxPly];
   Move killer2[2][MaxPly];

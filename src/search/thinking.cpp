@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "board/clock.h"
 #include "board/move.h"
 #include "board/movegen.h"
 #include "search/search_tree.h"
+#include "search/trans_table.h"
 
 namespace {
 
@@ -30,12 +32,12 @@ int shownScore(const Position& position, int score, ThinkingStyle style) {
   return score;
 }
 
-void reportThinking(Position& position, const ThinkingReport& report, ThinkingStyle style) {
-  std::printf("  %2d %7d %6d %8llu  ", report.depth, shownScore(position, report.score, style), report.elapsedMs / 10,
-              report.nodes);
-  UndoRecord* line = report.line;
-  // The line is at most MaxPly moves and its terminator; a move that does not
-  // fit its position ends the line.
+namespace {
+
+// Plays the line out while it fits its position, writing each move's text; takes it
+// back after. Returns the terminator, or PvQuiesce when a move does not fit.
+Move walkLine(Position& position, UndoRecord* line, char (*texts)[8], int& count) {
+  // The line is at most MaxPly moves and its terminator.
   int made = 0;
   Move end = PvQuiesce;
   for (; made < MaxPly + 1; ++made) {
@@ -45,11 +47,69 @@ void reportThinking(Position& position, const ThinkingReport& report, ThinkingSt
       break;
     }
     if (!isPseudoLegal(position, m)) break;
-    char text[8] = "";
-    moveToText(position, m, text);
-    std::printf("%s ", text);
+    texts[made][0] = 0;
+    moveToText(position, m, texts[made]);
     makeMove(position, line[made]);
   }
-  std::printf("%s\n", marker(end));
+  count = made;
   while (made > 0) unmakeMove(position, line[--made]);
+  return end;
+}
+
+// depth seldepth score (cp, or mate in moves from the side to move) nodes nps time hashfull tbhits pv
+void reportUci(Position& position, const ThinkingReport& r) {
+  const int elapsed = r.elapsedMs > 0 ? r.elapsedMs : 0;
+  const unsigned long long nps = 1000ULL * r.nodes / static_cast<unsigned>(elapsed > 0 ? elapsed : 1);
+  std::printf("info depth %d seldepth %d score ", r.depth, r.selDepth > r.depth ? r.selDepth : r.depth);
+  if (r.score > MateBound) std::printf("mate %d", (MateScore - r.score + 1) / 2);
+  else if (r.score < -MateBound) std::printf("mate %d", -((MateScore + r.score) / 2));
+  else std::printf("cp %d", r.score);
+  std::printf(" nodes %llu nps %llu time %d hashfull %d tbhits %u pv", r.nodes, nps, elapsed,
+              transTable ? hashFull(*transTable) : 0, r.tbHits);
+  char texts[MaxPly + 1][8];
+  int count = 0;
+  walkLine(position, r.line, texts, count);
+  for (int i = 0; i < count; ++i) std::printf(" %s", texts[i]);
+  std::printf("\n");
+}
+
+}  // namespace
+
+void reportThinking(Position& position, const ThinkingReport& report, ThinkingStyle style) {
+  if (style == ThinkingStyle::Uci) {
+    reportUci(position, report);
+    return;
+  }
+  std::printf("  %2d %7d %6d %8llu  ", report.depth, shownScore(position, report.score, style), report.elapsedMs / 10,
+              report.nodes);
+  char texts[MaxPly + 1][8];
+  int count = 0;
+  const Move end = walkLine(position, report.line, texts, count);
+  for (int i = 0; i < count; ++i) std::printf("%s ", texts[i]);
+  std::printf("%s\n", marker(end));
+}
+
+void reportCurrentMove(SearchTree& tree, Move move, int number) {
+  // Only long searches: a GUI shows the move being searched while it waits.
+  if (nowMs() - tree.startTime < 3000) return;
+  char text[8] = "";
+  moveToText(*tree.position, move, text);
+  std::printf("info currmove %s currmovenumber %d\n", text, number);
+}
+
+void printBestMove(Position& position, Move best, Move ponder) {
+  if (isNoMoveWord(best)) {
+    std::printf("bestmove 0000\n");
+    return;
+  }
+  char text[8] = "", reply[8] = "";
+  moveToText(position, best, text);
+  UndoRecord undo;
+  undo.move = best;
+  makeMove(position, undo);
+  if (!isNoMoveWord(ponder) && isPseudoLegal(position, ponder) && keepsKingSafe(position, ponder))
+    moveToText(position, ponder, reply);
+  unmakeMove(position, undo);
+  if (reply[0]) std::printf("bestmove %s ponder %s\n", text, reply);
+  else std::printf("bestmove %s\n", text);
 }

@@ -6,7 +6,7 @@
 
 TransTable* transTable = nullptr;
 
-TransTable::TransTable(unsigned megabytes) {
+TransTable::TransTable(unsigned megabytes, bool report) {
   std::uint32_t count = megabytes * 65536u;
   // Cache-line aligned, so that a bucket of four entries is one line.
   entries = new (std::align_val_t(64), std::nothrow) TransEntry[count];
@@ -16,7 +16,7 @@ TransTable::TransTable(unsigned megabytes) {
   }
   entryCount = count;
   indexMask = (count & (count - 1)) == 0 ? count - 1 : 0;
-  std::printf("Hash entries = %d\n", static_cast<int>(entryCount));
+  if (report) std::printf("Hash entries = %d\n", static_cast<int>(entryCount));
   clear(*this);
 }
 
@@ -60,4 +60,11 @@ void storeAlways(TransTable& table, std::uint64_t code, int depth, int score, Mo
 
 void clear(TransTable& table) {
   if (table.entries) std::memset(static_cast<void*>(table.entries), 0, sizeof(TransEntry) * table.entryCount);
+}
+
+int hashFull(const TransTable& table) {
+  const std::uint32_t sample = table.entryCount < 1000 ? table.entryCount : 1000;
+  int used = 0;
+  for (std::uint32_t i = 0; i < sample; ++i) used += table.entries[i].info != 0;
+  return sample ? static_cast<int>(used * 1000 / sample) : 0;
 }

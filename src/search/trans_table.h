@@ -23,9 +23,9 @@ inline Move entryMove(const TransEntry& e) { return static_cast<Move>(e.info >> 
 
 class TransTable {
  public:
-  // Prints "Hash entries = N"; on allocation failure the table has no entries
-  // and every probe misses.
-  explicit TransTable(unsigned megabytes);
+  // Prints "Hash entries = N" when `report` is set; on allocation failure the table
+  // has no entries and every probe misses.
+  explicit TransTable(unsigned megabytes, bool report = true);
   ~TransTable();
   TransTable(const TransTable&) = delete;
   TransTable& operator=(const TransTable&) = delete;
@@ -53,3 +53,5 @@ inline void prefetchSlot(const TransTable* table, std::uint64_t code) {
   if (table && table->entryCount) __builtin_prefetch(&table->entries[slotIndex(*table, code)]);
 }
 void clear(TransTable& table);
+// Entries in use per thousand, from a sample at the start of the table.
+int hashFull(const TransTable& table);
