@@ -6,7 +6,7 @@
 
 namespace {
 
-enum class OptionKind { Help, Version };
+enum class OptionKind { Help, Version, Uci };
 
 struct OptionRow {
   const char* name;
@@ -18,6 +18,7 @@ struct OptionRow {
 constexpr OptionRow Options[] = {
     {"--help", "-h", OptionKind::Help, "print this help and exit"},
     {"--version", nullptr, OptionKind::Version, "print the name and version and exit"},
+    {"--uci", nullptr, OptionKind::Uci, "speak UCI from the start, with no xboard start-up lines"},
 };
 
 struct TextRow {
@@ -49,9 +50,9 @@ void printRows(std::FILE* out, const TextRow* rows, int count) {
 void printUsage(std::FILE* out) {
   std::fprintf(out,
                "usage: vendrake [option]\n"
-               "A chess engine for the xboard/WinBoard protocol: a chess interface starts it\n"
-               "and drives it on standard input and output. Without an option it starts as\n"
-               "the engine.\n\nOptions:\n");
+               "A chess engine for the xboard/WinBoard protocol and UCI: a chess interface\n"
+               "starts it and drives it on standard input and output. Without an option it\n"
+               "starts as the engine; a first line uci chooses UCI.\n\nOptions:\n");
   for (const OptionRow& row : Options) {
     char names[32];
     std::snprintf(names, sizeof names, "%s%s%s", row.name, row.alias ? ", " : "", row.alias ? row.alias : "");
@@ -73,6 +74,7 @@ const OptionRow* findOption(const char* argument) {
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
+  CommandLine line;
   for (int i = 1; i < argc; ++i) {
     const OptionRow* row = findOption(argv[i]);
     if (!row) {
@@ -87,7 +89,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       case OptionKind::Version:
         std::printf("%s\n", EngineName);
         return {StartAction::Exit, 0};
+      case OptionKind::Uci:
+        line.uci = true;
+        break;
     }
   }
-  return {};
+  return line;
 }

@@ -8,6 +8,7 @@ enum class StartAction { RunEngine, Exit };
 struct CommandLine {
   StartAction action = StartAction::RunEngine;
   int exitCode = 0;
+  bool uci = false;  // --uci: the UCI protocol from the first line on
 };
 
 // Answers --help and --version itself (exit 0); an argument it does not know

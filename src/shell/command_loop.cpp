@@ -9,15 +9,14 @@
 #include "shell/in_out.h"
 #include "shell/input_reader.h"
 #include "shell/thinking.h"
+#include "shell/uci.h"
 
-void runCommandLoop(Game& game, std::FILE* in) {
-  game.readsInput = true;
-  game.inputEnded = false;
-  game.pendingLines.clear();
-  std::thread reader([&game, in] { readInput(game, in); });
+namespace {
+
+// xboard: every line to the dispatcher, starting with `next`, until quit.
+void runXboard(Game& game, std::string next) {
   static char line[PathSize];
-  std::string next;
-  while (nextLine(game, next)) {
+  do {
     if (next.empty()) {
       reportOverlongLine();
       continue;
@@ -25,8 +24,20 @@ void runCommandLoop(Game& game, std::FILE* in) {
     const bool quit = next == "quit\n";
     std::memcpy(line, next.c_str(), next.size() + 1);
     dispatchCommand(game, line);
-    if (quit) break;
-  }
+    if (quit) return;
+  } while (nextLine(game, next));
+}
+
+}  // namespace
+
+void runCommandLoop(Game& game, std::FILE* in, bool uci) {
+  game.readsInput = true;
+  game.inputEnded = false;
+  game.pendingLines.clear();
+  std::thread reader([&game, in] { readInput(game, in); });
+  std::string first;
+  if (uci) runUci(game, "");
+  else if (nextLine(game, first)) first == "uci\n" ? runUci(game, first) : runXboard(game, first);
   // End of input without quit ends the game as quit does.
   stopSearch(game);
   reader.join();

@@ -6,4 +6,5 @@ class Game;
 #include <cstdio>
 
 // Runs until the quit line or the end of `in`; any search is stopped before it returns.
-void runCommandLoop(Game& game, std::FILE* in);
+// The protocol is UCI when `uci` is set or the first line is uci, xboard otherwise.
+void runCommandLoop(Game& game, std::FILE* in, bool uci);

@@ -33,7 +33,7 @@ bool fromOwnPiece(const Position& p, const char* text) {
 
 }  // namespace
 
-int newGame(Game& game, const char* fen) {
+int newGame(Game& game, const char* fen, bool clearTables) {
   if (fen) {
     Position candidate;
     if (setFromFen(candidate, fen) != 0 || !playable(candidate)) return -1;
@@ -49,8 +49,8 @@ int newGame(Game& game, const char* fen) {
     game.fromInitialPosition = true;
   }
   resetKillersAndHistory(game.searcher);
-  if (transTable) clear(*transTable);
-  if (pawnTable) clear(*pawnTable);
+  if (clearTables && transTable) clear(*transTable);
+  if (clearTables && pawnTable) clear(*pawnTable);
   clearKeys(game.keyHistory);
   pushKey(game.keyHistory, game.position.code, 1);
   game.fiftyCount = 0;
@@ -107,6 +107,12 @@ int applyGameMove(Game& game, Move move) {
   }
   if (inOut.mode == ModePlay && shouldResign(game)) return p.side == White ? GameWhiteResigns : GameBlackResigns;
   return GameOn;
+}
+
+bool readLegalMove(Position& position, const char* text, Move& move) {
+  move = NoMove;
+  textToMove(position, text, move);
+  return fromOwnPiece(position, text) && isPseudoLegal(position, move) && keepsKingSafe(position, move);
 }
 
 int applyUserMove(Game& game, const char* text) {

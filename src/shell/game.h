@@ -55,7 +55,10 @@ class Game {
 };
 
 // fen == nullptr starts from the initial position. Returns -1 (game unchanged) for unusable FEN.
-int newGame(Game& game, const char* fen);
+// `clearTables` false keeps what the hash tables know (the same game set up again).
+int newGame(Game& game, const char* fen, bool clearTables = true);
+// True when `text` names a legal move of the side to move, with its code in `move`.
+bool readLegalMove(Position& position, const char* text, Move& move);
 int applyGameMove(Game& game, Move move);
 int applyUserMove(Game& game, const char* text);
 bool hasNoLegalMove(Game& game);

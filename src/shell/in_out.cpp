@@ -118,10 +118,10 @@ int clampThreads(long long value) {
   return static_cast<int>(value < 1 ? 1 : (value > most ? most : value));
 }
 
-void readConfiguration(const char* fileName) {
+void readConfiguration(const char* fileName, bool report) {
   std::FILE* f = std::fopen(fileName, "r");
   if (!f) {
-    std::printf("No configuration file!\n");
+    if (report) std::printf("No configuration file!\n");
     return;
   }
   char line[PathSize];

@@ -41,7 +41,8 @@ class InOut {
 
 extern InOut inOut;
 
-void readConfiguration(const char* fileName);
+// `report` false: no word about a missing file.
+void readConfiguration(const char* fileName, bool report = true);
 // The thread count a value asks for, within 1 and the hardware's thread count.
 int clampThreads(long long value);
 // Prints the game-end lines for a code of applyGameMove (or the illegal-move line).

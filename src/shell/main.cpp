@@ -19,20 +19,22 @@ int main(int argc, char** argv) {
   const CommandLine commandLine = parseCommandLine(argc, argv);
   if (commandLine.action == StartAction::Exit) return commandLine.exitCode;
   installSignalHandlers();
+  // UCI interfaces may be strict about what comes before uciok: no xboard start-up lines.
+  const bool uci = commandLine.uci;
 
-  std::printf("feature done=0\n");
-  readConfiguration("vendrake.ini");
-  transTable = new TransTable(inOut.hashMb);
-  pawnTable = new PawnTable(inOut.pawnHashMb);
-  if (inOut.egtbPath[0]) tablebases = new Tablebases(inOut.egtbPath, inOut.egtbCacheMb);
+  if (!uci) std::printf("feature done=0\n");
+  readConfiguration("vendrake.ini", !uci);
+  transTable = new TransTable(inOut.hashMb, !uci);
+  pawnTable = new PawnTable(inOut.pawnHashMb, !uci);
+  if (inOut.egtbPath[0]) tablebases = new Tablebases(inOut.egtbPath, inOut.egtbCacheMb, !uci);
   if (inOut.bookPath[0]) {
-    if (open(openingBook, inOut.bookPath) == 0) std::printf("Book %s opened\n", inOut.bookPath);
-    else std::printf("Can't open book file %s\n", inOut.bookPath);
+    const bool opened = open(openingBook, inOut.bookPath) == 0;
+    if (!uci) std::printf(opened ? "Book %s opened\n" : "Can't open book file %s\n", inOut.bookPath);
   }
   auto game = std::make_unique<Game>();
-  std::printf("feature done=1\n");
+  if (!uci) std::printf("feature done=1\n");
 
-  runCommandLoop(*game, stdin);
+  runCommandLoop(*game, stdin, uci);
 
   delete tablebases;
   tablebases = nullptr;

@@ -143,6 +143,12 @@ void stopSearch(Game& game) {
   game.searchThread.join();
 }
 
+void startSearchWith(Game& game, const SearchLimits& limits) {
+  prepareSearch(game.searcher, game.position, &game.keyHistory, game.plyCount, game.fiftyCount,
+                game.scoreHistory[game.plyCount], limits);
+  startThread(game, [&game] { iterate(game.searcher); });
+}
+
 void startAnalysis(Game& game, int depthLimit) {
   prepareGameSearch(game, 0, depthLimit);
   startThread(game, [&game] { iterate(game.searcher); });

@@ -13,5 +13,8 @@ void think(Game& game, Move& move, int budgetMs, int depthLimit);
 bool startThinking(Game& game, Move& move, int budgetMs, int depthLimit);
 void finishThinking(Game& game, Move& move);
 void stopSearch(Game& game);
+struct SearchLimits;
+// A search on the game's position with the caller's limits, on the search thread.
+void startSearchWith(Game& game, const SearchLimits& limits);
 void startAnalysis(Game& game, int depthLimit);
 void startPondering(Game& game, int depthLimit);

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   newGame(*game, nullptr);
   std::FILE* in = fmemopen(session.data(), session.size(), "rb");
   if (!in) return 0;
-  runCommandLoop(*game, in);
+  runCommandLoop(*game, in, false);
   std::fclose(in);
   return 0;
 }

@@ -1,0 +1,355 @@
+#include "shell/uci.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "board/attack.h"
+#include "board/move.h"
+#include "board/movegen.h"
+#include "book/book.h"
+#include "search/thinking.h"
+#include "search/trans_table.h"
+#include "shell/dispatcher.h"
+#include "shell/game.h"
+#include "shell/in_out.h"
+#include "shell/thinking.h"
+#include "shell/uci_options.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct UciSession {
+  UciSettings settings;
+  // The game as the interface's positions built it.
+  bool fromStart = true;
+  std::string fen;
+  std::vector<std::string> moves;
+  bool positioned = false;  // a position came since ucinewgame
+  bool oneGame = true;      // and every one extended the last, from the initial position
+  bool learnt = false;
+  int engineSide = NoColour;
+  // The running search.
+  bool searching = false;
+  bool holding = false;  // infinite or ponder: the best move waits for stop or ponderhit
+  bool pondering = false;
+  bool infinite = false;
+  bool timed = false;
+  int budgetMs = -1;  // -1: no clock
+  Clock::time_point deadline;
+};
+
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> w;
+  std::size_t at = 0;
+  for (;;) {
+    at = line.find_first_not_of(" \t\r\n", at);
+    if (at == std::string::npos) return w;
+    const std::size_t end = line.find_first_of(" \t\r\n", at);
+    w.push_back(line.substr(at, end - at));
+    at = end;
+  }
+}
+
+bool readNumber(const std::string& text, long long& value) {
+  char* end = nullptr;
+  value = std::strtoll(text.c_str(), &end, 10);
+  return !text.empty() && *end == 0;
+}
+
+// A move in UCI notation: four square characters and an optional promotion letter.
+bool uciMove(Position& p, const std::string& text, Move& move) {
+  if (text.size() != 4 && !(text.size() == 5 && std::string("qrbn").find(text[4]) != std::string::npos))
+    return false;
+  return readLegalMove(p, text.c_str(), move);
+}
+
+// The time for one move: an even share of the clock plus most of the increment,
+// never more than half of what is left.
+int uciBudget(long long timeMs, long long incMs, long long movesToGo) {
+  const long long share = timeMs / (movesToGo > 0 ? movesToGo + 1 : 40) + 4 * incMs / 5;
+  const long long budget = std::min(share, timeMs / 2);
+  return static_cast<int>(std::clamp(budget, 0LL, static_cast<long long>(INT_MAX / 2)));
+}
+
+int resultOf(int code) {
+  switch (code) {
+    case GameBlackMated: return 1;
+    case GameWhiteMated: return -1;
+    case GameRepetition:
+    case GameStalemate:
+    case GameFiftyMoves: return 0;
+    default: return 2;
+  }
+}
+
+// UCI has no result command: the book learns only from a game whose end it saw on the board.
+void learnFrom(Game& game, UciSession& s, int code, Move last) {
+  const int result = resultOf(code);
+  if (result == 2 || s.learnt || !s.oneGame || !s.fromStart || !inOut.bookLearning) return;
+  if (!learnsFrom(result, s.engineSide, -1, -1)) return;
+  Move moves[BookLearnPlies];
+  int plies = 0;
+  for (; plies < game.plyCount && plies < BookLearnPlies; ++plies) moves[plies] = game.playedMoves[plies].move;
+  if (last != NoMove && plies < BookLearnPlies) moves[plies++] = last;
+  learnFromGame(openingBook, moves, plies, true, result);
+  s.learnt = true;
+}
+
+// The game-end code of the engine's own move, seen on a copy of the position.
+int endAfter(const Position& position, Move move) {
+  Position p = position;
+  UndoRecord undo;
+  undo.move = move;
+  makeMove(p, undo);
+  if (firstLegalMove(p) != NoMove) return GameOn;
+  if (!inCheck(p, static_cast<int>(p.side))) return GameStalemate;
+  return p.side == White ? GameWhiteMated : GameBlackMated;
+}
+
+void reportBestMove(Game& game, UciSession& s, Move best, Move ponder) {
+  printBestMove(game.position, best, ponder);
+  if (!isNoMoveWord(best)) learnFrom(game, s, endAfter(game.position, best), best);
+}
+
+void finishSearch(Game& game, UciSession& s) {
+  if (!s.searching) return;
+  stopSearch(game);
+  s.searching = false;
+  SearchTree& t = game.searcher;
+  Move best = t.bestMove;
+  if (isNoMoveWord(best) || !isPseudoLegal(game.position, best) || !keepsKingSafe(game.position, best))
+    best = t.limits.rootMoveCount ? t.limits.rootMoves[0] : firstLegalMove(game.position);
+  const Move ponder = t.rootPv[0].move == best ? t.rootPv[1].move : NoMove;
+  game.scoreHistory[game.plyCount + 1] = game.scoreHistory[game.plyCount] = t.bestScore;
+  reportBestMove(game, s, best, ponder);
+}
+
+void setPosition(Game& game, UciSession& s, const std::vector<std::string>& w) {
+  std::size_t i = 1;
+  bool fromStart = true;
+  std::string fen;
+  if (i < w.size() && w[i] == "startpos") {
+    ++i;
+  } else if (i < w.size() && w[i] == "fen") {
+    fromStart = false;
+    for (++i; i < w.size() && w[i] != "moves"; ++i) fen += (fen.empty() ? "" : " ") + w[i];
+  } else {
+    std::printf("info string position needs startpos or fen\n");
+    return;
+  }
+  std::vector<std::string> moves;
+  if (i < w.size() && w[i] == "moves") moves.assign(w.begin() + static_cast<std::ptrdiff_t>(i) + 1, w.end());
+  else if (i < w.size()) std::printf("info string ignored after the position: %s\n", w[i].c_str());
+
+  // The same game with moves added: only the new ones are played, and the tables keep what they know.
+  const bool extends = s.positioned && fromStart == s.fromStart && fen == s.fen && moves.size() >= s.moves.size() &&
+                       std::equal(s.moves.begin(), s.moves.end(), moves.begin());
+  std::size_t played = 0;
+  if (extends) {
+    played = s.moves.size();
+  } else {
+    if (newGame(game, fromStart ? nullptr : fen.c_str(), false) != 0) {
+      std::printf("info string Illegal position, the previous one stays: %s\n", fen.c_str());
+      return;
+    }
+    if (s.positioned) s.oneGame = false;
+    s.fromStart = fromStart;
+    s.fen = fen;
+    s.moves.clear();
+  }
+  s.positioned = true;
+  if (!fromStart) s.oneGame = false;
+  int code = GameOn;
+  for (; played < moves.size(); ++played) {
+    Move m = NoMove;
+    if (game.plyCount >= MaxGamePlies || !uciMove(game.position, moves[played], m)) {
+      std::printf("info string Illegal move %s: the moves stop before it\n", moves[played].c_str());
+      return;
+    }
+    code = applyGameMove(game, m);
+    s.moves.push_back(moves[played]);
+  }
+  if (played > 0) learnFrom(game, s, code, NoMove);
+}
+
+bool bookMove(Game& game, Move& move) {
+  Move m = NoMove;
+  if (!pickMove(openingBook, static_cast<int>(game.position.side), m)) return false;
+  if (!isPseudoLegal(game.position, m) || !keepsKingSafe(game.position, m)) {
+    openingBook.following = 0;
+    return false;
+  }
+  move = m;
+  return true;
+}
+
+void go(Game& game, UciSession& s, const std::vector<std::string>& w) {
+  SearchLimits limits;
+  limits.post = true;
+  limits.minOutputDepth = 1;
+  limits.style = ThinkingStyle::Uci;
+  long long clock[2] = {-1, -1}, inc[2] = {0, 0}, movesToGo = 0, moveTime = -1, depth = 0, mate = 0, nodes = 0;
+  bool infinite = false, ponder = false;
+  struct Number {
+    const char* name;
+    long long* value;
+  };
+  const Number numbers[] = {{"wtime", &clock[White]}, {"btime", &clock[Black]}, {"winc", &inc[White]},
+                            {"binc", &inc[Black]},    {"movestogo", &movesToGo}, {"movetime", &moveTime},
+                            {"depth", &depth},        {"mate", &mate},           {"nodes", &nodes}};
+  for (std::size_t i = 1; i < w.size(); ++i) {
+    if (w[i] == "infinite") {
+      infinite = true;
+    } else if (w[i] == "ponder") {
+      ponder = true;
+    } else if (w[i] == "searchmoves") {
+      for (++i; i < w.size(); ++i) {
+        Move m = NoMove;
+        if (!uciMove(game.position, w[i], m)) break;
+        if (limits.rootMoveCount < MaxMoves) limits.rootMoves[limits.rootMoveCount++] = m;
+      }
+      if (i < w.size()) std::printf("info string searchmoves ends before %s\n", w[i].c_str());
+    } else {
+      const Number* n = std::find_if(std::begin(numbers), std::end(numbers),
+                                     [&](const Number& x) { return w[i] == x.name; });
+      long long v = 0;
+      if (n == std::end(numbers) || i + 1 >= w.size() || !readNumber(w[i + 1], v) || v < 0) {
+        std::printf("info string go: ignored %s\n", w[i].c_str());
+        continue;
+      }
+      *n->value = v;
+      ++i;
+    }
+  }
+  const int side = static_cast<int>(game.position.side);
+  s.engineSide = side;
+  if (firstLegalMove(game.position) == NoMove) {
+    std::printf("info string no legal move\n");
+    printBestMove(game.position, NoMove, NoMove);
+    return;
+  }
+  int budget = -1;
+  if (moveTime >= 0) budget = static_cast<int>(std::min(moveTime, static_cast<long long>(INT_MAX / 2)));
+  else if (clock[side] >= 0) budget = uciBudget(clock[side], inc[side], movesToGo);
+  const bool plain = !infinite && !ponder && !depth && !mate && !nodes && limits.rootMoveCount == 0;
+  Move m = NoMove;
+  if (plain && s.settings.ownBook && bookMove(game, m)) {
+    std::printf("info string book move\n");
+    reportBestMove(game, s, m, NoMove);
+    return;
+  }
+  if (depth > 0) limits.depthLimit = static_cast<int>(std::min(depth, 63LL)) + 1;
+  if (mate > 0) limits.depthLimit = static_cast<int>(std::min(2 * mate, 63LL)) + 1;
+  limits.nodeLimit = static_cast<unsigned>(std::min(nodes, static_cast<long long>(UINT_MAX)));
+  // Without a clock, or until ponderhit, only stop, the limits or a mate end the search.
+  limits.analysis = budget < 0 || ponder || infinite;
+  limits.budgetMs = budget > 0 ? budget : 0;
+  startSearchWith(game, limits);
+  s.searching = true;
+  s.infinite = infinite;
+  s.pondering = ponder;
+  s.holding = infinite || ponder;
+  s.budgetMs = budget;
+  s.timed = budget >= 0 && !ponder;
+  s.deadline = Clock::now() + std::chrono::milliseconds(budget > 0 ? budget : 0);
+}
+
+void ponderhit(UciSession& s) {
+  if (!s.searching || !s.pondering) return;
+  s.pondering = false;
+  s.holding = s.infinite;
+  s.timed = s.budgetMs >= 0;
+  s.deadline = Clock::now() + std::chrono::milliseconds(s.budgetMs > 0 ? s.budgetMs : 0);
+}
+
+void identify(const UciSession& s) {
+  std::printf("id name Vendrake 2.28 Orv\nid author the Vendrake authors\n");
+  printUciOptions(s.settings);
+  std::printf("uciok\n");
+}
+
+// False on quit.
+bool handle(Game& game, UciSession& s, const std::string& line) {
+  if (line.empty()) {
+    std::printf("info string line too long: discarded\n");
+    return true;
+  }
+  const std::vector<std::string> w = words(line);
+  if (w.empty()) return true;
+  const std::string& c = w[0];
+  // Exactly the line the reader stops at: after it no more input comes.
+  if (line == "quit\n") return false;
+  if (c == "isready") {
+    std::printf("readyok\n");
+  } else if (c == "uci") {
+    identify(s);
+  } else if (c == "stop") {
+    finishSearch(game, s);
+  } else if (c == "ponderhit") {
+    ponderhit(s);
+  } else if (c == "debug" || c == "register") {
+  } else if (c == "setoption" || c == "ucinewgame" || c == "position" || c == "go") {
+    // These come only while the engine waits; a running search gives its move first.
+    finishSearch(game, s);
+    if (c == "setoption") {
+      const std::size_t at = line.find("setoption") + 9;
+      setUciOption(s.settings, line.substr(at, line.find_last_not_of("\r\n") + 1 - at));
+    } else if (c == "ucinewgame") {
+      newGame(game, nullptr);
+      const UciSettings settings = s.settings;
+      s = UciSession{};
+      s.settings = settings;
+    } else if (c == "position") {
+      setPosition(game, s, w);
+    } else {
+      go(game, s, w);
+    }
+  } else {
+    std::printf("info string Unknown command: %s\n", c.c_str());
+  }
+  return true;
+}
+
+}  // namespace
+
+void runUci(Game& game, const std::string& first) {
+  UciSession s;
+  s.settings.ownBook = inOut.bookPath[0] != 0;
+  // No resignations and no analysis flag: UCI asks for moves only through go.
+  inOut.mode = ModeForce;
+  if (!first.empty() && !handle(game, s, first)) return;
+  for (;;) {
+    std::string line;
+    bool have = false, ended = false;
+    {
+      std::unique_lock<std::mutex> lock(game.searchMutex);
+      for (;;) {
+        if (!game.pendingLines.empty()) {
+          line = std::move(game.pendingLines.front());
+          game.pendingLines.pop_front();
+          have = true;
+          break;
+        }
+        ended = game.inputEnded;
+        if (ended) break;
+        const bool due = s.searching && !s.holding;
+        if (due && (game.searchDone || (s.timed && Clock::now() >= s.deadline))) break;
+        if (due && s.timed) game.searchEnded.wait_until(lock, s.deadline);
+        else game.searchEnded.wait(lock);
+      }
+    }
+    if (have) {
+      if (!handle(game, s, line)) break;
+    } else if (!ended) {
+      finishSearch(game, s);
+    } else {
+      break;
+    }
+  }
+  stopSearch(game);
+}
