@@ -18,6 +18,8 @@
 #   OPENINGS=scripts/openings.pgn, START=1  the openings file and the first line used
 #   HASH=32            MB of hash for every engine; peers get one thread
 #   PONDER=1           pondering on (default off)
+#   UCI=1              the engine under test speaks UCI (--uci) through polyglot:
+#                      every move from a go wtime ... btime ...
 #   SPRT="elo0=0 elo1=5 alpha=0.05 beta=0.05 pairs=10"  print the LLR of the
 #                      pair results (GSPRT, logistic Elo) and stop the match once
 #                      it crosses a bound after at least `pairs` pairs
@@ -147,6 +149,9 @@ ini_lines() {  # hash, config
   echo
 }
 
+first_args=""
+if [ "${UCI:-0}" = 1 ]; then need_pkg polyglot polyglot; first_args=" --uci"; fi
+
 # --- openings and jobs -----------------------------------------------------
 awk '/^\[Event /{n++} n > 0 {print > (dir "/opening." n)}' dir="$work" "$OPENINGS"
 count=$(ls "$work"/opening.* 2>/dev/null | wc -l)
@@ -164,7 +169,7 @@ for j in $(seq 1 "$JOBS"); do
   done
   echo $((2 * $(wc -l <"$d/opening.names"))) >"$d/expected"
   ini_lines "$HASH" "$CONFIG" >"$d/first/vendrake.ini"
-  wrapper "$d/first.sh" "$ENGINE" "$d/first.exits" forward
+  wrapper "$d/first.sh" "$ENGINE$first_args" "$d/first.exits" forward
   if [ "$PEER" = self ]; then
     ini_lines "$HASH" "$BASE_CONFIG" >"$d/second/vendrake.ini"
   fi
@@ -173,6 +178,8 @@ done
 
 ponder=-xponder
 [ "${PONDER:-0}" = 1 ] && ponder=-ponder
+first_uci=()
+[ "${UCI:-0}" = 1 ] && first_uci=(-fUCI)
 second_uci=()
 # Through polyglot the engine's own book is an option; the openings file is the book here.
 [ "$peer_uci" = 1 ] && second_uci=(-sUCI -secondOptions OwnBook=0)
@@ -182,7 +189,7 @@ for j in $(seq 1 "$JOBS"); do
   g=$(cat "$d/expected")
   ( cd "$d" && HOME="$d/home" exec setsid env --default-signal=INT timeout $((g * game_s + 120)) \
       xvfb-run -a xboard -noGUI -mg "$g" "${tc_args[@]}" \
-      -fcp "$d/first.sh" -fd "$d/first" -fn Vendrake \
+      -fcp "$d/first.sh" -fd "$d/first" -fn Vendrake "${first_uci[@]}" \
       -scp "$d/second.sh" -sd "$d/second" -sn "$peer_name" "${second_uci[@]}" \
       -smpCores 1 -defaultHashSize "$HASH" \
       $ponder -autoflag -xexit -saveSettingsOnExit false -soundProgram true \

@@ -8,7 +8,7 @@
 # GAMES (default 1000) in batches of BATCH (default 10) games, JOBS (default 6) xboard
 # processes at once. TC (default 0:08) is the time for 40 moves; PEERS (default
 # "fairymax phalanx sjeng hoichess") take turns. ENGINE (default build/vendrake);
-# ENGINE_ARGS are passed to it. KEEP=DIR keeps every log. Exit status 1 when any fault
+# ENGINE_ARGS are passed to it; UCI=1 runs it with --uci through polyglot. KEEP=DIR keeps every log. Exit status 1 when any fault
 # of Vendrake's was seen (missing and unfinished games are reported, not counted: a
 # peer's death leaves them too).
 set -euo pipefail
@@ -26,6 +26,8 @@ need_pkg() { command -v "$1" >/dev/null || { apt-get update -qq && DEBIAN_FRONTE
 need_pkg xboard xboard
 need_pkg xvfb-run xvfb
 for p in "${PEERS[@]}"; do need_pkg "$p" "$p"; done
+uci=()
+if [ "${UCI:-0}" = 1 ]; then need_pkg polyglot polyglot; ENGINE_ARGS="${ENGINE_ARGS:-} --uci"; uci=(-fUCI); fi
 
 work=$(mktemp -d)
 [ -n "${KEEP:-}" ] && work=$KEEP && mkdir -p "$work"
@@ -67,7 +69,7 @@ run_batch() {  # batch number
   echo "$peer $ponder" > "$d/setup"
   ( cd "$d" && HOME="$d/home" timeout $((BATCH * 120 + 60)) \
       xvfb-run -a xboard -noGUI -mg "$BATCH" -mps 40 -tc "$TC" \
-      -fcp "$work/vendrake.sh" -fd "$d/engine" -fn Vendrake -scp "$(peer_cmd "$peer")" -sd "$d/peer" -sn "$peer" \
+      -fcp "$work/vendrake.sh" "${uci[@]}" -fd "$d/engine" -fn Vendrake -scp "$(peer_cmd "$peer")" -sd "$d/peer" -sn "$peer" \
       $ponder -autoflag -testClaims true -xexit -saveSettingsOnExit false -soundProgram true \
       -sgf "$d/games.pgn" -debug -nameOfDebugFile "$d/debug.log" > "$d/xboard.out" 2>&1 ) || true
 }

@@ -42,14 +42,16 @@ std::vector<GameRecord> readGames(const std::string& pgn) {
   return games;
 }
 
-// Plays `games` games with pondering on or off; returns the PGN and the xboard debug log.
-void playMatch(const std::string& dir, int games, bool ponder, std::string& pgn, std::string& log) {
+// Plays `games` games with pondering on or off, Vendrake speaking xboard or, through
+// polyglot, UCI; returns the PGN and the xboard debug log.
+void playMatch(const std::string& dir, int games, bool ponder, bool uci, std::string& pgn, std::string& log) {
   writeFile(dir + "/engine/vendrake.ini", "HASH_SIZE 16\n");
   writeFile(dir + "/peer.sh",
             "#!/bin/bash\ntrap '' INT\ngrep --line-buffered -v -E '^(computer|result)( |$)' | /usr/games/fairymax\n");
-  std::string cmd = "cd " + dir + " && chmod +x peer.sh && HOME=" + dir + "/home timeout 600 xvfb-run -a " +
-                    "/usr/games/xboard -noGUI -mg " + std::to_string(games) +
-                    " -mps 40 -tc 0:15 -inc 0 -fcp " VENDRAKE_BINARY " -fd " + dir + "/engine -scp " + dir +
+  const std::string engine = uci ? "'" VENDRAKE_BINARY " --uci' -fUCI" : VENDRAKE_BINARY;
+  std::string cmd = "cd " + dir + " && chmod +x peer.sh && PATH=$PATH:/usr/games HOME=" + dir +
+                    "/home timeout 600 xvfb-run -a /usr/games/xboard -noGUI -mg " + std::to_string(games) +
+                    " -mps 40 -tc 0:15 -inc 0 -fcp " + engine + " -fd " + dir + "/engine -scp " + dir +
                     "/peer.sh -sd " + dir + (ponder ? " -ponder" : " -xponder") +
                     " -autoflag -xexit -saveSettingsOnExit false -soundProgram true -sgf " + dir +
                     "/games.pgn -debug -nameOfDebugFile " + dir + "/debug.log > " + dir + "/xboard.out 2>&1";
@@ -72,13 +74,23 @@ bool claimAgrees(const std::string& log, const GameRecord& g) {
 TEST(ThreadsXboardMatch, GamesAgainstFairymaxEndByTheRules) {
   if (!installed("/usr/games/xboard") || !installed("/usr/games/fairymax") || std::system("command -v xvfb-run >/dev/null") != 0)
     GTEST_SKIP() << "xboard, xvfb-run or fairymax not installed";
-  for (bool ponder : {false, true}) {
+  struct Setup {
+    bool ponder, uci;
+    int games;
+  } setups[] = {{false, false, 1}, {true, false, 1}, {false, true, 2}};
+  for (const Setup& setup : setups) {
+    if (setup.uci && !installed("/usr/games/polyglot")) {
+      ADD_FAILURE() << "polyglot not installed";
+      continue;
+    }
+    const bool ponder = setup.ponder;
     std::string dir = makeScratchDir();
     (void)std::system(("mkdir -p " + dir + "/engine " + dir + "/home").c_str());
     std::string pgn, log;
-    playMatch(dir, 1, ponder, pgn, log);
+    playMatch(dir, setup.games, ponder, setup.uci, pgn, log);
     std::vector<GameRecord> games = readGames(pgn);
-    ASSERT_EQ(games.size(), 1u) << "ponder " << ponder << "\n" << readFile(dir + "/xboard.out") << pgn;
+    ASSERT_EQ(games.size(), static_cast<std::size_t>(setup.games))
+        << "ponder " << ponder << " uci " << setup.uci << "\n" << readFile(dir + "/xboard.out") << pgn;
     for (const GameRecord& g : games) {
       EXPECT_NE(g.result, "*") << g.ending;
       const std::regex byRule("mate|stalemate|repetition|50|resign|insufficient|material", std::regex::icase);
