@@ -8,7 +8,8 @@ build=${1:-build-fuzz}
 seconds=${2:-25}
 # target name, then the folder of its seeds (none for the tablebase files)
 targets="egtb_compressed: fen:tests/board/fuzz/corpus book:tests/book/fuzz/corpus
-pgn:tests/pgn/fuzz/corpus,tests/pgn/data configuration:tests/shell/fuzz/corpus"
+pgn:tests/pgn/fuzz/corpus,tests/pgn/data configuration:tests/shell/fuzz/corpus
+dispatcher:tests/shell/fuzz/dispatcher_corpus"
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DVENDRAKE_FUZZ=ON -DVENDRAKE_TESTS=OFF >/dev/null

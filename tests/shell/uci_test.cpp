@@ -40,7 +40,7 @@ void runAll(const std::vector<Session>& sessions) {
 }
 
 TEST(ThreadsUci, ScriptedSessionsGetTheirAnswers) {
-  const std::vector<const char*> uci = {"--uci"};
+  const std::vector<std::string> uci = {"--uci"};
   const char* ini = "HASH_SIZE 4\nPAWN_HASH_SIZE 1\n";
   const std::vector<Session> sessions = {
       {"--uci prints nothing before the identification", {"uci", "isready", "quit"},

@@ -1,5 +1,5 @@
 // libFuzzer target: lines of any bytes through the real command loop (its reader
-// thread included) on one game. Searches stay shallow: the session starts with a
+// thread included, xboard or UCI after a first line uci) on one game. Searches stay shallow: the session starts with a
 // depth of 2 and no clock, and lines that would raise either, or run the long
 // operator commands, are left out.
 
@@ -17,12 +17,16 @@
 
 namespace {
 
+// setoption could point the book, which learns, at any file.
 constexpr const char* LeftOut[] = {"sd", "st", "time", "level", "perft", "profile", "testeval", "annotate",
-                                    "mkbook", "chkbook"};
+                                    "mkbook", "chkbook", "setoption"};
 
 bool leftOut(const std::string& line) {
+  // UCI reads words, so blanks before a command count as nothing.
+  const std::size_t start = line.find_first_not_of(" \t\r");
+  if (start == std::string::npos) return false;
   for (const char* prefix : LeftOut)
-    if (line.compare(0, std::strlen(prefix), prefix) == 0) return true;
+    if (line.compare(start, std::strlen(prefix), prefix) == 0) return true;
   return false;
 }
 
