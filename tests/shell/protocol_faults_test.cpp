@@ -49,6 +49,7 @@ TEST(ProtocolSessions, EveryLineGetsASoundAnswer) {
       {"an overlong line is discarded whole",
        {"force", std::string(4094, 'x'), overlong, "print", "quit"},
        lit("Error (line too long): discarded\n") + initial},
+      {"CR LF line ends", {"force\r", "e2e4\r", "print\r", "quit\r"}, dumpAfter({"force", "e2e4"})},
       {"huge numbers saturate",
        {"force", "nopost", QueenHangs, "level 2147483647 5 0", "rating 255 -2147483648", "result 1-0",
         "time 2147483647", "sd 2", "go", "@until move", "quit"},
