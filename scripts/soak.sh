@@ -59,6 +59,7 @@ EOF
 chmod +x "$work/vendrake.sh"
 
 batches=$(( (GAMES + BATCH - 1) / BATCH ))
+DISPLAY_BASE=$(( 3000 + ($$ % 50) * 1000 ))
 run_batch() {  # batch number
   local b=$1 d="$work/batch$1"
   local peer=${PEERS[$(( b % ${#PEERS[@]} ))]}
@@ -67,8 +68,10 @@ run_batch() {  # batch number
   mkdir -p "$d/home" "$d/engine" "$d/peer"
   printf 'HASH_SIZE 16\n' > "$d/engine/vendrake.ini"
   echo "$peer $ponder" > "$d/setup"
+  # A display of its own: concurrent xvfb-run -a can pick the same one, and the first to
+  # finish then takes the other batches' xboard down with it.
   ( cd "$d" && HOME="$d/home" timeout $((BATCH * 120 + 60)) \
-      xvfb-run -a xboard -noGUI -mg "$BATCH" -mps 40 -tc "$TC" \
+      xvfb-run -n $((DISPLAY_BASE + b)) -e "$d/xvfb.err" xboard -noGUI -mg "$BATCH" -mps 40 -tc "$TC" \
       -fcp "$work/vendrake.sh" "${uci[@]}" -fd "$d/engine" -fn Vendrake -scp "$(peer_cmd "$peer")" -sd "$d/peer" -sn "$peer" \
       $ponder -autoflag -testClaims true -xexit -saveSettingsOnExit false -soundProgram true \
       -sgf "$d/games.pgn" -debug -nameOfDebugFile "$d/debug.log" > "$d/xboard.out" 2>&1 ) || true
