@@ -35,7 +35,8 @@ void readInput(Game& game, std::FILE* in) {
       const bool quit = line == "quit\n";
       deliver(game, line);
       if (quit) break;
-    } else if (line.size() == PathSize - 1) {
+    } else if (line.size() >= PathSize - 1 && !(line.size() == PathSize - 1 && c == '\r')) {
+      // Too long for the line buffer, unless the last character is the CR that the LF drops.
       overlong = true;
       line.clear();
     }

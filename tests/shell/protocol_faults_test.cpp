@@ -30,6 +30,8 @@ void runAll(const std::vector<Session>& sessions) {
 TEST(ProtocolSessions, EveryLineGetsASoundAnswer) {
   const std::string afterE4E5 = dumpAfter({"force", "e2e4", "e7e5"});
   const std::string initial = dumpAfter({});
+  std::string longestWithCr(4094, 'x');
+  longestWithCr += '\r';
   std::string overlong(4099, 'x');
   overlong.replace(4095, 4, "e2e4");
   std::vector<std::string> fullRecord = knightShuffle(1024);
@@ -47,7 +49,7 @@ TEST(ProtocolSessions, EveryLineGetsASoundAnswer) {
        lit("move f3h4\n"),
        10000},
       {"an overlong line is discarded whole",
-       {"force", std::string(4094, 'x'), overlong, "print", "quit"},
+       {"force", std::string(4094, 'x'), longestWithCr, overlong, "print", "quit"},
        lit("Error (line too long): discarded\n") + initial},
       {"CR LF line ends", {"force\r", "e2e4\r", "print\r", "quit\r"}, dumpAfter({"force", "e2e4"})},
       {"huge numbers saturate",
