@@ -8,7 +8,8 @@
 # GAMES (default 1000) in batches of BATCH (default 10) games, JOBS (default 6) xboard
 # processes at once. TC (default 0:08) is the time for 40 moves; PEERS (default
 # "fairymax phalanx sjeng hoichess") take turns. ENGINE (default build/vendrake);
-# ENGINE_ARGS are passed to it; UCI=1 runs it with --uci through polyglot. KEEP=DIR keeps every log. Exit status 1 when any fault
+# ENGINE_ARGS are passed to it; UCI=1 runs it with --uci through polyglot. KEEP=DIR keeps every log;
+# SUMMARY=DIR plays nothing and counts the games kept in DIR. Exit status 1 when any fault
 # of Vendrake's was seen (missing and unfinished games are reported, not counted: a
 # peer's death leaves them too).
 set -euo pipefail
@@ -22,6 +23,10 @@ ENGINE=${ENGINE:-$PWD/build/vendrake}
 export PATH=$PATH:/usr/games
 [ -x "$ENGINE" ] || make build >/dev/null
 
+if [ -n "${SUMMARY:-}" ]; then
+work=$SUMMARY
+batches=$(find "$work" -maxdepth 1 -name 'batch*' -type d | wc -l)
+else
 need_pkg() { command -v "$1" >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$2" >/dev/null; }; }
 need_pkg xboard xboard
 need_pkg xvfb-run xvfb
@@ -83,6 +88,7 @@ for b in $(seq 0 $((batches - 1))); do
   if [ "$running" -ge "$JOBS" ]; then wait -n || true; running=$((running - 1)); fi
 done
 wait || true
+fi
 
 # Each game: who lost, and why (the result comment xboard writes).
 for d in "$work"/batch*; do
