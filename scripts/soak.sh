@@ -122,5 +122,5 @@ awk -F'\t' '{ k = $1 " " $2; n[k]++; if ($3 == "1/2-1/2") d[k]++; else if ($4 ==
   END { for (k in n) printf "  %-22s games %4d: wins %4d, draws %4d, losses %4d\n", k, n[k], wn[k], d[k], l[k] }' \
   "$work/games.tsv" | sort
 echo "Vendrake faults: crashes $crashes, illegal moves $illegal, time forfeits $forfeits, false claims $claims, exits $exits"
-echo "peer faults: $(awk -F'\t' '$4 == 0 && tolower($5) ~ /illegal|invalid|on time|false|exit|crash/' "$work/games.tsv" | cut -f1,5 | sort | uniq -c | tr '\n' ';')"
+echo "peer faults: $(awk -F'\t' '$4 == 0 && $3 != "*" && tolower($5) ~ /illegal|invalid|on time|false|exit|crash/' "$work/games.tsv" | cut -f1,5 | sort | uniq -c | tr '\n' ';')"
 [ $((crashes + illegal + forfeits + claims + exits)) = 0 ]
