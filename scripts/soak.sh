@@ -118,7 +118,7 @@ missing=$(( batches * BATCH - played ))
 [ "$missing" -lt 0 ] && missing=0
 
 echo "games played $played of $((batches * BATCH)) ($missing missing, $unfinished unfinished)"
-awk -F'\t' '{ k = $1 " " $2; n[k]++; if ($3 == "1/2-1/2") d[k]++; else if ($4 == 1) l[k]++; else wn[k]++ }
+awk -F'\t' '$3 != "*" { k = $1 " " $2; n[k]++; if ($3 == "1/2-1/2") d[k]++; else if ($4 == 1) l[k]++; else wn[k]++ }
   END { for (k in n) printf "  %-22s games %4d: wins %4d, draws %4d, losses %4d\n", k, n[k], wn[k], d[k], l[k] }' \
   "$work/games.tsv" | sort
 echo "Vendrake faults: crashes $crashes, illegal moves $illegal, time forfeits $forfeits, false claims $claims, exits $exits"
