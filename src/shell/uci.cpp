@@ -193,6 +193,8 @@ void go(Game& game, UciSession& s, const std::vector<std::string>& w) {
   limits.post = true;
   limits.minOutputDepth = 1;
   limits.style = ThinkingStyle::Uci;
+  limits.mode = inOut.searchMode;
+  if (inOut.searchMode == SearchMode::Strong) limits.threads = inOut.threads;
   long long clock[2] = {-1, -1}, inc[2] = {0, 0}, movesToGo = 0, moveTime = -1, depth = 0, mate = 0, nodes = 0;
   bool infinite = false, ponder = false;
   struct Number {

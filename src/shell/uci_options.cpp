@@ -8,13 +8,16 @@
 #include "book/book.h"
 #include "egtb/tablebases.h"
 #include "eval/pawn_table.h"
+#include "search/search_helpers.h"
 #include "search/trans_table.h"
 #include "shell/in_out.h"
 
 namespace {
 
-enum class OptionKind { Spin, Check, Text, Button };
-enum class OptionId { Hash, Ponder, OwnBook, BookFile, BookLearning, NalimovPath, NalimovCache, ClearHash };
+enum class OptionKind { Spin, Check, Text, Button, Combo };
+enum class OptionId {
+  Hash, Ponder, OwnBook, BookFile, BookLearning, NalimovPath, NalimovCache, SearchMode, Threads, ClearHash
+};
 
 struct UciOption {
   const char* name;
@@ -32,6 +35,8 @@ constexpr UciOption Options[] = {
     {"BookLearning", OptionKind::Check, OptionId::BookLearning, 0, 1},
     {"NalimovPath", OptionKind::Text, OptionId::NalimovPath, 0, 0},
     {"NalimovCache", OptionKind::Spin, OptionId::NalimovCache, 1, 2047},
+    {"SearchMode", OptionKind::Combo, OptionId::SearchMode, 0, 1},
+    {"Threads", OptionKind::Spin, OptionId::Threads, 1, MaxThreads},
     {"Clear Hash", OptionKind::Button, OptionId::ClearHash, 0, 0},
 };
 
@@ -47,6 +52,8 @@ int number(const UciSettings& s, OptionId id) {
     case OptionId::OwnBook: return s.ownBook;
     case OptionId::BookLearning: return inOut.bookLearning;
     case OptionId::NalimovCache: return static_cast<int>(inOut.egtbCacheMb);
+    case OptionId::SearchMode: return inOut.searchMode == SearchMode::Strong;
+    case OptionId::Threads: return inOut.threads;
     default: return 0;
   }
 }
@@ -96,6 +103,8 @@ void apply(UciSettings& s, const UciOption& o, int n, const std::string& value) 
       inOut.egtbCacheMb = static_cast<unsigned>(n);
       if (tablebases) openTablebases();
       return;
+    case OptionId::SearchMode: inOut.searchMode = n ? SearchMode::Strong : SearchMode::Classic; return;
+    case OptionId::Threads: inOut.threads = clampThreads(n); return;
     case OptionId::ClearHash:
       if (transTable) clear(*transTable);
       if (pawnTable) clear(*pawnTable);
@@ -119,6 +128,10 @@ void printUciOptions(const UciSettings& s) {
                     text(o.id == OptionId::BookFile ? inOut.bookPath : inOut.egtbPath));
         break;
       case OptionKind::Button: std::printf("option name %s type button\n", o.name); break;
+      case OptionKind::Combo:
+        std::printf("option name %s type combo default %s var classic var strong\n", o.name,
+                    number(s, o.id) ? "strong" : "classic");
+        break;
     }
   }
 }
@@ -156,6 +169,12 @@ void setUciOption(UciSettings& s, const std::string& arguments) {
         return;
       }
       n = value == "true";
+    } else if (o.kind == OptionKind::Combo) {
+      if (value != "classic" && value != "strong") {
+        std::printf("info string %s must be classic or strong, not '%s'\n", o.name, value.c_str());
+        return;
+      }
+      n = value == "strong";
     } else if (o.kind == OptionKind::Text && value.empty()) {
       std::printf("info string %s needs a value\n", o.name);
       return;

@@ -21,6 +21,8 @@ const std::string Identification =
     "option name BookLearning type check default true\n"
     "option name NalimovPath type string default <empty>\n"
     "option name NalimovCache type spin default 8 min 1 max 2047\n"
+    "option name SearchMode type combo default classic var classic var strong\n"
+    "option name Threads type spin default 1 min 1 max 64\n"
     "option name Clear Hash type button\n"
     "uciok\n";
 
@@ -67,6 +69,10 @@ TEST(ThreadsUci, ScriptedSessionsGetTheirAnswers) {
       {"no legal move", {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go movetime 100", "@until bestmove", "quit"},
        lit("info string no legal move\nbestmove 0000\n"), 10000, ini, uci},
       {"searchmoves", {"go depth 3 searchmoves a2a3", "@until bestmove", "quit"}, best("a2a3"), 10000, ini, uci},
+      {"the strong search with two threads",
+       {"setoption name SearchMode value strong", "setoption name Threads value 2",
+        "position fen 7k/8/6K1/8/8/8/8/1Q6 w - - 0 1", "go movetime 500", "@until bestmove", "quit"},
+       best("b1b8"), 10000, ini, uci},
       {"isready and stop while searching infinitely",
        {"go infinite", "@sleep 200", "isready", "@until readyok", "stop", "@until bestmove", "quit"},
        Info + "readyok\n" + best("[a-h][1-8][a-h][1-8]"), 10000, ini, uci},
@@ -79,11 +85,13 @@ TEST(ThreadsUci, ScriptedSessionsGetTheirAnswers) {
       {"options: bad names and values change nothing",
        {"setoption name Hash value 9999", "setoption name Hash value x", "setoption name Ponder value maybe",
         "setoption name NoSuch value 1", "setoption name hash value 8", "setoption name Clear Hash",
+        "setoption name SearchMode value fast",
         "setoption name BookFile value missing.bin", "stop", "frobnicate", "isready", "quit"},
        lit("info string Hash must be a number from 4 to 256, not '9999'\n"
            "info string Hash must be a number from 4 to 256, not 'x'\n"
            "info string Ponder must be true or false, not 'maybe'\n"
            "info string No such option: NoSuch\n"
+           "info string SearchMode must be classic or strong, not 'fast'\n"
            "info string Can't open book file missing.bin\n"
            "info string Unknown command: frobnicate\n"
            "readyok\n"),
