@@ -1,5 +1,6 @@
 #include "search/thinking.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "board/clock.h"
@@ -34,6 +35,24 @@ int shownScore(const Position& position, int score, ThinkingStyle style) {
 
 namespace {
 
+// A whole output line, written at once: the main thread may print while a search thread
+// reports, and a line written in pieces could be cut by the other's.
+struct OutputLine {
+  char text[2048];
+  int used = 0;
+};
+
+[[gnu::format(printf, 2, 3)]] void append(OutputLine& out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int room = static_cast<int>(sizeof out.text) - out.used;
+  const int n = std::vsnprintf(out.text + out.used, static_cast<std::size_t>(room), format, args);
+  va_end(args);
+  if (n > 0) out.used += n < room ? n : room - 1;
+}
+
+void emit(const OutputLine& out) { std::fwrite(out.text, 1, static_cast<std::size_t>(out.used), stdout); }
+
 // Plays the line out while it fits its position, writing each move's text; takes it
 // back after. Returns the terminator, or PvQuiesce when a move does not fit.
 Move walkLine(Position& position, UndoRecord* line, char (*texts)[8], int& count) {
@@ -60,17 +79,19 @@ Move walkLine(Position& position, UndoRecord* line, char (*texts)[8], int& count
 void reportUci(Position& position, const ThinkingReport& r) {
   const int elapsed = r.elapsedMs > 0 ? r.elapsedMs : 0;
   const unsigned long long nps = 1000ULL * r.nodes / static_cast<unsigned>(elapsed > 0 ? elapsed : 1);
-  std::printf("info depth %d seldepth %d score ", r.depth, r.selDepth > r.depth ? r.selDepth : r.depth);
-  if (r.score > MateBound) std::printf("mate %d", (MateScore - r.score + 1) / 2);
-  else if (r.score < -MateBound) std::printf("mate %d", -((MateScore + r.score) / 2));
-  else std::printf("cp %d", r.score);
-  std::printf(" nodes %llu nps %llu time %d hashfull %d tbhits %u pv", r.nodes, nps, elapsed,
-              transTable ? hashFull(*transTable) : 0, r.tbHits);
+  OutputLine out;
+  append(out, "info depth %d seldepth %d score ", r.depth, r.selDepth > r.depth ? r.selDepth : r.depth);
+  if (r.score > MateBound) append(out, "mate %d", (MateScore - r.score + 1) / 2);
+  else if (r.score < -MateBound) append(out, "mate %d", -((MateScore + r.score) / 2));
+  else append(out, "cp %d", r.score);
+  append(out, " nodes %llu nps %llu time %d hashfull %d tbhits %u pv", r.nodes, nps, elapsed,
+         transTable ? hashFull(*transTable) : 0, r.tbHits);
   char texts[MaxPly + 1][8];
   int count = 0;
   walkLine(position, r.line, texts, count);
-  for (int i = 0; i < count; ++i) std::printf(" %s", texts[i]);
-  std::printf("\n");
+  for (int i = 0; i < count; ++i) append(out, " %s", texts[i]);
+  append(out, "\n");
+  emit(out);
 }
 
 }  // namespace
@@ -80,13 +101,15 @@ void reportThinking(Position& position, const ThinkingReport& report, ThinkingSt
     reportUci(position, report);
     return;
   }
-  std::printf("  %2d %7d %6d %8llu  ", report.depth, shownScore(position, report.score, style), report.elapsedMs / 10,
-              report.nodes);
+  OutputLine out;
+  append(out, "  %2d %7d %6d %8llu  ", report.depth, shownScore(position, report.score, style), report.elapsedMs / 10,
+         report.nodes);
   char texts[MaxPly + 1][8];
   int count = 0;
   const Move end = walkLine(position, report.line, texts, count);
-  for (int i = 0; i < count; ++i) std::printf("%s ", texts[i]);
-  std::printf("%s\n", marker(end));
+  for (int i = 0; i < count; ++i) append(out, "%s ", texts[i]);
+  append(out, "%s\n", marker(end));
+  emit(out);
 }
 
 void reportCurrentMove(SearchTree& tree, Move move, int number) {
