@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "board/rays.h"
+#include "board/sliders.h"
 #include "board/tables.h"
 
 namespace {
@@ -16,25 +16,12 @@ constexpr int MobilityCentre[7] = {0, 0, 0, 6, 4, 7, 13};
 constexpr int KingPressure[7] = {0, 0, 0, 2, 2, 3, 5};
 constexpr int MostPressure = 250;
 
-Bitboard slide(Bitboard occ, int s, const Direction (&dirs)[4]) {
-  Bitboard a = 0;
-  for (Direction d : dirs) {
-    const Bitboard r = (*DirRay[d])[s];
-    const int b = firstBlocker(occ, s, d);
-    a |= b < 0 ? r : r ^ (*DirRay[d])[b];
-  }
-  return a;
-}
-
-constexpr Direction Orthogonal[4] = {W, E, S, N};
-constexpr Direction Diagonal[4] = {SE, NW, SW, NE};
-
 Bitboard attacksOf(unsigned type, int s, Bitboard occ) {
   switch (type) {
     case Knight: return KnightAttacks[s];
-    case Bishop: return slide(occ, s, Diagonal);
-    case Rook: return slide(occ, s, Orthogonal);
-    case Queen: return slide(occ, s, Orthogonal) | slide(occ, s, Diagonal);
+    case Bishop: return bishopAttacks(occ, s);
+    case Rook: return rookAttacks(occ, s);
+    case Queen: return rookAttacks(occ, s) | bishopAttacks(occ, s);
     default: return 0;
   }
 }
