@@ -18,7 +18,7 @@ TEST_JOBS = $(or $(JOBS),$(patsubst -j%,%,$(MAKE_JOBS)),$(NPROC))
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DVENDRAKE_TESTS=ON $(CMAKE_FLAGS)
 	+cmake --build $(BUILD) $(PARALLEL)
 
 # Starts the engine in run/, which holds a default vendrake.ini.

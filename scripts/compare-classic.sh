@@ -197,12 +197,13 @@ run_one() {  # side/name
     # shellcheck disable=SC2046
     timeout "$TIMEOUT" "$tbgen" $(cat args) >out 2>err </dev/null || rc=$?
   else
-    timeout "$TIMEOUT" "$engine" <in >out 2>&1 || rc=$?
+    # Fed as an interface would: nothing is sent while the engine thinks about its move.
+    timeout "$TIMEOUT" "$root/scripts/feed-engine.py" "$engine" "$TIMEOUT" <in >out 2>&1 || rc=$?
   fi
   echo "$rc" >rc
 }
 export -f run_one
-export work ref_engine ref_tbgen new_engine new_tbgen TIMEOUT
+export root work ref_engine ref_tbgen new_engine new_tbgen TIMEOUT
 run_all() {  # job list
   awk '{print "ref/" $0; print "new/" $0}' "$1" | xargs -P "$JOBS" -I{} bash -c 'run_one "$1"' _ {}
 }
@@ -210,8 +211,8 @@ run_all "$jobs_list.1"
 run_all "$jobs_list.2"
 
 # --- comparing ---------------------------------------------------------------
-mask() {
-  sed -E -e 's/^( +[0-9]+ +-?[0-9]+) +[0-9]+( +[0-9]+ )/\1 T\2/' -e 's/time=[0-9.]+ sec/time=T sec/' "$1"
+mask() {  # empty board cells: NUL bytes in the original dump, blanks now
+  tr '\000' ' ' <"$1" | sed -E -e 's/^( +[0-9]+ +-?[0-9]+) +[0-9]+( +[0-9]+ )/\1 T\2/' -e 's/time=[0-9.]+ sec/time=T sec/'
 }
 mask_tbgen() {  # classes finish in any order; times vary (progress lines go to stderr, not compared)
   sed -E -e 's/[0-9]+(\.[0-9]+)? (s|M\/s)( |$)/T \2\3/g' -e 's/ +about T s left//' "$1" | tr -s ' ' | sort

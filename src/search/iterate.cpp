@@ -173,14 +173,20 @@ int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int
   return best;
 }
 
-void iterateClassic(SearchTree& tree) {
-  const SearchLimits& limits = tree.limits;
+// The counters of one search, and its start.
+void startCounting(SearchTree& tree) {
   tree.iteration = 1;
   tree.nodes = 0;
   tree.qnodes = 0;
   tree.selDepth = 0;
   tree.tbHits = 0;
+  tree.publishedNodes.store(0, std::memory_order_relaxed);
   tree.startTime = nowMs();
+}
+
+void iterateClassic(SearchTree& tree) {
+  const SearchLimits& limits = tree.limits;
+  startCounting(tree);
   int flags = DrawDetect | Extend | (limits.post ? CollectPv : 0);
   int sign = tree.position->side == White ? 1 : -1;
   while (tree.iteration < limits.depthLimit) {
@@ -221,14 +227,8 @@ int rootSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
 
 void iterateStrong(SearchTree& tree) {
   const SearchLimits& limits = tree.limits;
-  tree.iteration = 1;
-  tree.nodes = 0;
-  tree.qnodes = 0;
-  tree.selDepth = 0;
-  tree.tbHits = 0;
+  startCounting(tree);
   tree.bestMoveChanges = 0;
-  tree.publishedNodes.store(0, std::memory_order_relaxed);
-  tree.startTime = nowMs();
   const bool reports = limits.post && !tree.helper;
   const int flags = DrawDetect | (reports ? CollectPv : 0);
   const int sign = tree.position->side == White ? 1 : -1;

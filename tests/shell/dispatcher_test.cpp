@@ -12,22 +12,9 @@
 #include "shell/dispatcher.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
+#include "shell/protocol_state.h"
 
 namespace {
-
-void resetProtocolState() {
-  inOut.ownRating = inOut.oppRating = -1;
-  inOut.timeMs = 60000;
-  inOut.engineColour = Black;
-  inOut.depthLimit = 64;
-  inOut.ponder = 0;
-  inOut.post = 1;
-  inOut.mode = ModePlay;
-  inOut.result = 2;
-  inOut.incrementMs = 0;
-  inOut.movesPerControl = 0;
-  inOut.bookLearning = 1;
-}
 
 struct Check {
   int InOut::*field;

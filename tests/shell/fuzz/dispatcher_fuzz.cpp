@@ -14,6 +14,7 @@
 #include "shell/command_loop.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
+#include "../protocol_state.h"
 
 namespace {
 
@@ -28,20 +29,6 @@ bool leftOut(const std::string& line) {
   for (const char* prefix : LeftOut)
     if (line.compare(start, std::strlen(prefix), prefix) == 0) return true;
   return false;
-}
-
-void resetProtocolState() {
-  inOut.ownRating = inOut.oppRating = -1;
-  inOut.timeMs = 0;
-  inOut.engineColour = Black;
-  inOut.depthLimit = 3;
-  inOut.ponder = 0;
-  inOut.post = 1;
-  inOut.mode = ModePlay;
-  inOut.result = 2;
-  inOut.incrementMs = 0;
-  inOut.movesPerControl = 0;
-  inOut.bookLearning = 0;
 }
 
 }  // namespace
@@ -63,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!leftOut(line)) session += line;
     at = end;
   }
-  resetProtocolState();
+  resetProtocolState({.timeMs = 0, .depthLimit = 3, .bookLearning = 0});
   static Game* game = new Game();
   newGame(*game, nullptr);
   std::FILE* in = fmemopen(session.data(), session.size(), "rb");
