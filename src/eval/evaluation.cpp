@@ -41,6 +41,11 @@ int unstoppablePassers(const Position& p, int colour) {
 
 }  // namespace
 
+bool kingsDecide(const Position& p) {
+  const int W = p.wmaterial, B = p.bmaterial;
+  return p.wpmaterial + p.bpmaterial == 0 && ((W <= 3 && B <= 3) || (W == 5 && B == 5));
+}
+
 void prepareEvaluation(Evaluation& e, Position& position) {
   e.position = &position;
   e.phaseW = position.wmaterial / 8 < 3 ? position.wmaterial / 8 : 3;
@@ -57,8 +62,7 @@ int evaluate(Evaluation& e, int sign, Position& position) {
   prepareEvaluation(e, position);
   score += pawnEvaluate(e);
 
-  // Bare minors or a rook each without pawns: only the kings' placement counts.
-  if (wp + bp == 0 && ((W <= 3 && B <= 3) || (W == 5 && B == 5)))
+  if (kingsDecide(position))
     return sign * (KingCentre[kingOf(position, White)] - KingCentre[63 - kingOf(position, Black)]);
 
   prepareAttacks(e);

@@ -23,6 +23,9 @@ class Evaluation {
 
 extern Evaluation evaluator;
 
+// Bare minors or a rook each without pawns: only the kings' placement counts, and
+// evaluate maps no attacks.
+bool kingsDecide(const Position& position);
 // sign (+1 or -1) times the score from White's view.
 int evaluate(Evaluation& evaluator, int sign, Position& position);
 // Sets position, phaseW, phaseB and pawnClass as evaluate does.

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 
 #include "board/sliders.h"
 #include "board/tables.h"
+#include "eval/side_view.h"
 
 namespace {
 
@@ -12,9 +14,13 @@ namespace {
 constexpr int MobilityWeight[7] = {0, 0, 0, 5, 4, 2, 1};
 // What a typical piece reaches; fewer squares cost, more earn.
 constexpr int MobilityCentre[7] = {0, 0, 0, 6, 4, 7, 13};
-// Attackers on the squares around a king, by how many squares they hit.
-constexpr int KingPressure[7] = {0, 0, 0, 2, 2, 3, 5};
-constexpr int MostPressure = 250;
+
+// Passed pawns by their rank from their own side: the square in front empty, the whole
+// way to the last rank empty and out of the enemy's reach, and, as pieces come off,
+// per square of king distance to the square in front (the enemy king's counts more).
+constexpr int FreeStop[8] = {0, 0, 0, 4, 10, 20, 32, 0};
+constexpr int SafePath[8] = {0, 0, 0, 8, 18, 36, 60, 0};
+constexpr int KingDistance[8] = {0, 0, 0, 3, 7, 12, 18, 0};
 
 Bitboard attacksOf(unsigned type, int s, Bitboard occ) {
   switch (type) {
@@ -26,35 +32,84 @@ Bitboard attacksOf(unsigned type, int s, Bitboard occ) {
   }
 }
 
-Bitboard pawnAttacks(const Position& p, int colour) {
-  const Bitboard pawns = p.pieceBB[colour][Pawn];
-  const Bitboard notA = 0xFEFEFEFEFEFEFEFEull, notH = 0x7F7F7F7F7F7F7F7Full;
-  if (colour == White) return ((pawns << 7) & notH) | ((pawns << 9) & notA);
-  return ((pawns >> 9) & notH) | ((pawns >> 7) & notA);
-}
+// King attack, in units that are squared: each attacker by its kind, each square of
+// the king's ring it hits, each ring square only the king defends, and a check that
+// can be given from a square the enemy does not guard, by the checking kind.
+constexpr int AttackerUnits[7] = {0, 0, 0, 20, 20, 40, 80};
+constexpr int RingHitUnits = 15;
+constexpr int WeakRingUnits = 40;
+constexpr int SafeCheckUnits[7] = {0, 0, 0, 50, 70, 90, 70};
+constexpr int NoQueenUnits = 80;
+constexpr int MostKingAttack = 500;
 
-int sideTerms(const Position& p, int colour) {
+int pieceActivity(const Evaluation& e, int colour) {
+  const Position& p = *e.position;
   const int enemy = colour ^ 1;
-  const Bitboard occ = p.pieceBB[White][0] | p.pieceBB[Black][0];
-  const Bitboard free = ~p.pieceBB[colour][0] & ~pawnAttacks(p, enemy);
-  const Bitboard kingZone = KingAttacks[p.slotSquare[enemy][0] & 63];
-  int score = 0, pressure = 0, attackers = 0;
+  const Bitboard occ = occupied(p);
+  const Bitboard free = ~p.pieceBB[colour][0] & ~e.attacks.pawn[enemy];
+  const int enemyKing = kingSquare(p, enemy) & 63;
+  const Bitboard kingZone = KingAttacks[enemyKing];
+  int score = 0, attackers = 0, units = 0;
+  Bitboard reach[7] = {};
   for (int slot = 1; slot < 16; ++slot) {
     const unsigned type = p.slotType[colour][slot];
     if (type < Bishop || type > Queen) continue;
     const int s = static_cast<int>(p.slotSquare[colour][slot] & 63);
     const Bitboard a = attacksOf(type, s, occ);
+    reach[type] |= a;
     score += MobilityWeight[type] * (std::popcount(a & free) - MobilityCentre[type]);
     if (const int hits = std::popcount(a & kingZone)) {
       ++attackers;
-      pressure += KingPressure[type] * hits;
+      units += AttackerUnits[type] + RingHitUnits * hits;
     }
   }
-  // One attacker is no attack, and without the queen there is rarely one.
-  if (attackers >= 2 && p.pieceBB[colour][Queen]) score += std::min(pressure * attackers * 2, MostPressure);
+  if (attackers == 0 || (attackers == 1 && !p.pieceBB[colour][Queen])) return score;
+  const AttackMaps& m = e.attacks;
+  const Bitboard defended = m.pawn[enemy] | m.minor[enemy] | m.rook[enemy] | m.queen[enemy];
+  units += WeakRingUnits * std::popcount(kingZone & m.any[colour] & ~defended);
+  const Bitboard safe = ~p.pieceBB[colour][0] & ~m.any[enemy];
+  const Bitboard straight = rookAttacks(occ, enemyKing), diagonal = bishopAttacks(occ, enemyKing);
+  if (reach[Queen] & (straight | diagonal) & safe) units += SafeCheckUnits[Queen];
+  if (reach[Rook] & straight & safe) units += SafeCheckUnits[Rook];
+  if (reach[Bishop] & diagonal & safe) units += SafeCheckUnits[Bishop];
+  if (reach[Knight] & KnightAttacks[enemyKing] & safe) units += SafeCheckUnits[Knight];
+  if (!p.pieceBB[colour][Queen]) units -= NoQueenUnits;
+  if (units > 0) score += std::min(units * units / 1024, MostKingAttack);
   return score;
+}
+
+int distance(int a, int b) { return std::max(std::abs(fileOf(a) - fileOf(b)), std::abs(rankOf(a) - rankOf(b))); }
+
+int passedPawns(const Evaluation& e, int colour) {
+  const Position& p = *e.position;
+  const int enemy = colour ^ 1;
+  const Bitboard occ = occupied(p);
+  // 0 with the enemy's pieces all on, 3 once fewer than a rook and a minor are left.
+  const int endgame = 3 - (isWhite(colour) ? e.phaseB : e.phaseW);
+  const int ownKing = kingSquare(p, colour) & 63, enemyKing = kingSquare(p, enemy) & 63;
+  int score = 0;
+  for (Bitboard b = p.pieceBB[colour][Pawn]; b; b &= b - 1) {
+    const int s = std::countr_zero(b);
+    if (!passedPawn(p, colour, s)) continue;
+    const int rank = relativeRank(colour, s);
+    const int stop = s + forward(colour);
+    const Bitboard path = aheadOf(colour, s);
+    if (!(occ & SquareBit[stop])) {
+      score += FreeStop[rank];
+      if (!(occ & path) && !(e.attacks.any[enemy] & path)) score += SafePath[rank];
+    }
+    score += KingDistance[rank] * (5 * distance(enemyKing, stop) - 2 * distance(ownKing, stop)) * endgame / 12;
+  }
+  return score;
+}
+
+int sideTerms(const Evaluation& e, int colour) {
+  return pieceActivity(e, colour) + passedPawns(e, colour);
 }
 
 }  // namespace
 
-int strongTerms(const Position& p) { return sideTerms(p, White) - sideTerms(p, Black); }
+int strongTerms(const Evaluation& e) {
+  if (kingsDecide(*e.position)) return 0;
+  return sideTerms(e, White) - sideTerms(e, Black);
+}

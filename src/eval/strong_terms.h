@@ -1,7 +1,9 @@
 #pragma once
-// Terms the strong search adds to the evaluation: the mobility of the pieces and
-// the pressure on the enemy king's surroundings. White's view, centipawns.
+// Terms the strong search adds to the evaluation: the mobility of the pieces, the
+// pressure on the enemy king's surroundings and passed pawns with a free way ahead.
+// White's view, centipawns.
 
-#include "board/position.h"
+#include "eval/evaluation.h"
 
-int strongTerms(const Position& position);
+// Reads the attack maps: the evaluation must have been made for the same position.
+int strongTerms(const Evaluation& evaluation);

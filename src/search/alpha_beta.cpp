@@ -1,6 +1,7 @@
 #include "search/alpha_beta.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <mutex>
 
@@ -54,6 +55,8 @@ bool probeTablebases(SearchTree& tree, const Position& p, int ply, int& score) {
     tree.tbHits += found;
     return found;
   } else {
+    // Most positions have too many men: no thread waits for the lock to learn that.
+    if (std::popcount(occupied(p)) > tablebases->maxMen) return false;
     bool found;
     if (tree.tablebaseLock) {
       std::lock_guard<std::mutex> lock(*tree.tablebaseLock);

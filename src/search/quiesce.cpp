@@ -69,6 +69,7 @@ int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth) {
       for (int i = 1; i < n; ++i)
         if (scores[i] > scores[at]) at = i;
       if (n == 0 || scores[at] <= QuiesceMark) break;
+      if (P::quiesceSkipsLosing && scores[at] < 0) break;
       scores[at] = QuiesceMark;
       UndoRecord undo;
       undo.move = moves[at];

@@ -74,7 +74,7 @@ inline int ownPieces(const Position& p) { return p.side == White ? p.wmaterial :
 template <class P>
 inline int staticEvaluation(SearchTree& tree, int sign, Position& p) {
   int score = evaluate(*tree.evaluation, sign, p);
-  if constexpr (P::evalTerms) score += sign * strongTerms(p);
+  if constexpr (P::evalTerms) score += sign * strongTerms(*tree.evaluation);
   return score;
 }
 

@@ -8,6 +8,7 @@ struct ClassicPolicy {
   static constexpr bool reductions = false;
   static constexpr bool leafPruning = false;
   static constexpr bool evalTerms = false;
+  static constexpr bool quiesceSkipsLosing = false;
 };
 
 // Strong mode: node-relative mates, a bucketed table, null move by depth and margin,
@@ -20,4 +21,6 @@ struct StrongPolicy {
   static constexpr bool leafPruning = true;
   // Mobility and king pressure added to the evaluation.
   static constexpr bool evalTerms = true;
+  // The quiescence search leaves out captures that lose material by the exchange.
+  static constexpr bool quiesceSkipsLosing = true;
 };
