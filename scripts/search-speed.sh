@@ -30,13 +30,8 @@ JOBS=${JOBS:-4}
 PROG=$BUILD_DIR/bench/profile_search
 ENGINE=${ENGINE:-$BUILD_DIR/vendrake}
 
-[ -f "$BUILD_DIR/CMakeCache.txt" ] || cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
-targets="profile_search"
-[ -z "${ENGINE##"$BUILD_DIR"/*}" ] && targets="$targets vendrake"
-# shellcheck disable=SC2086
-cmake --build "$BUILD_DIR" --target $targets -j6 >/dev/null ||
-  { echo "could not build $targets in $BUILD_DIR" >&2; exit 1; }
-[ -x "$ENGINE" ] || { echo "no engine at $ENGINE" >&2; exit 1; }
+# shellcheck source=scripts/profile-build.sh
+. scripts/profile-build.sh
 
 known=$("$PROG" --peers)
 peers=${PEERS-$(awk '{print $1}' <<<"$known")}
