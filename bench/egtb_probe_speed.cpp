@@ -8,6 +8,7 @@
 //   egtb_probe_speed DIR [positions] [cache MB ...]
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -43,14 +44,31 @@ bool randomPosition(int classNumber, std::mt19937& rng, Position& p) {
 }
 
 // Probes per second of processor time over one pass (on a shared machine the
-// wall clock also counts the time other work had the core); `found` counts the hits.
-double pass(Tablebases& tb, const std::vector<Position>& positions, std::size_t& found) {
-  int score = 0;
+// wall clock also counts the time other work had the core); `found` counts the
+// hits and `digest` folds their scores together, so that two builds can be compared.
+double pass(Tablebases& tb, const std::vector<Position>& positions, std::size_t& found, std::uint64_t& digest) {
   found = 0;
+  digest = 0;
   const std::clock_t start = std::clock();
-  for (const Position& p : positions) found += tb.probe(p, score);
+  for (const Position& p : positions) {
+    int score = 0;
+    const bool hit = tb.probe(p, score);
+    found += hit;
+    digest = digest * 31 + (hit ? static_cast<std::uint64_t>(score) : 7);
+  }
   const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   return static_cast<double>(positions.size()) / std::max(seconds, 1e-6);
+}
+
+// Block reads so far; -1 for a build that does not count them (the original
+// build's cache, against which this program is also compiled).
+template <class Tb>
+auto blockReads(const Tb& tb, int) -> decltype(static_cast<double>(tb.cache.blockReads)) {
+  return static_cast<double>(tb.cache.blockReads);
+}
+template <class Tb>
+double blockReads(const Tb&, long) {
+  return -1;
 }
 
 }  // namespace
@@ -92,18 +110,23 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < 10 * count; ++i) hot.push_back(positions[i % std::min<std::size_t>(64, count)]);
 
   std::printf("%zu positions of %zu classes in %s\n", positions.size(), classes.size(), directory);
-  std::printf("%8s %14s %14s %14s %12s %8s\n", "cache MB", "cold probes/s", "again probes/s", "hot probes/s",
-              "reads/probe", "found");
+  std::printf("%8s %14s %14s %14s %12s %8s %17s\n", "cache MB", "cold probes/s", "again probes/s", "hot probes/s",
+              "reads/probe", "found", "digest");
   for (unsigned mb : sizes) {
     Tablebases tb(directory, mb);
     std::size_t found = 0, foundAgain = 0, foundHot = 0;
-    double cold = pass(tb, positions, found);
-    const unsigned long readsBefore = tb.cache.blockReads;
-    double again = pass(tb, positions, foundAgain);
-    const double reads = static_cast<double>(tb.cache.blockReads - readsBefore) / static_cast<double>(count);
-    pass(tb, hot, foundHot);
-    const double hotRate = pass(tb, hot, foundHot);
-    std::printf("%8u %14.0f %14.0f %14.0f %12.3f %8zu\n", mb, cold, again, hotRate, reads, found);
+    std::uint64_t digest = 0, digestAgain = 0, digestHot = 0;
+    double cold = pass(tb, positions, found, digest);
+    const double readsBefore = blockReads(tb, 0);
+    double again = pass(tb, positions, foundAgain, digestAgain);
+    const double reads =
+        readsBefore < 0 ? -1 : (blockReads(tb, 0) - readsBefore) / static_cast<double>(count);
+    pass(tb, hot, foundHot, digestHot);
+    const double hotRate = pass(tb, hot, foundHot, digestHot);
+    // A second pass that answers differently from the first is a fault of the cache.
+    const bool same = foundAgain == found && digestAgain == digest;
+    std::printf("%8u %14.0f %14.0f %14.0f %12.3f %8zu %016llx%s\n", mb, cold, again, hotRate, reads, found,
+                static_cast<unsigned long long>(digest), same ? "" : " (second pass differs)");
   }
   return 0;
 }

@@ -70,8 +70,16 @@ std::FILE* openTable(Tablebases& tb, EgtbRegistration& reg, int side) {
   return f;
 }
 
-// Reads a block into the entry's data area. Bytes past the table's end read
-// as "unknown", never as what an earlier block left there.
+// Bytes past the table's end read as "unknown", never as what an earlier
+// block left there.
+void fillPastEnd(TbCacheEntry* e, int classNumber, std::size_t got) {
+  const bool wide = EgtbClasses[classNumber].flags & EgtbWideValues;
+  for (std::size_t i = got; i < TbCacheBlockSize; ++i) e->data[i] = (wide && !(i & 1)) ? 0xFF : 0x7F;
+  e->progress = {static_cast<std::uint16_t>(TbCacheBlockSize), 0};
+}
+
+// Reads a block into the entry's data area: a plain or stored block whole, a
+// compressed one to be decoded there as probes need it.
 bool fillEntry(Tablebases& tb, TbCacheEntry* e, int classNumber, int side, unsigned block) {
   EgtbRegistration& reg = tb.registry[classNumber];
   std::FILE* f = openTable(tb, reg, side);
@@ -84,8 +92,10 @@ bool fillEntry(Tablebases& tb, TbCacheEntry* e, int classNumber, int side, unsig
     if (block >= static_cast<unsigned>(context.blockCount)) {
       got = 0;
     } else {
-      if (!tb.decoder || tbDecodeBlock(*tb.decoder, context, f, block, e->data) != 0) return false;
-      got = static_cast<std::size_t>(tbBlockLength(context, block));
+      if (!tb.decoder || tbReadBlockInPlace(context, f, block, e->data, e->progress) != 0) return false;
+      const int length = tbBlockLength(context, block);
+      if (e->progress.decoded < length) return true;
+      got = static_cast<std::size_t>(length);
     }
   } else {
     if (std::fseek(f, static_cast<long>(block) * TbCacheBlockSize, SEEK_SET) != 0) return false;
@@ -95,9 +105,32 @@ bool fillEntry(Tablebases& tb, TbCacheEntry* e, int classNumber, int side, unsig
       return false;
     }
   }
-  const bool wide = EgtbClasses[classNumber].flags & EgtbWideValues;
-  for (std::size_t i = got; i < TbCacheBlockSize; ++i) e->data[i] = (wide && !(i & 1)) ? 0xFF : 0x7F;
+  fillPastEnd(e, classNumber, got);
   return true;
+}
+
+// Decodes the entry's compressed block on as far as `offset`.
+bool decodeTo(Tablebases& tb, TbCacheEntry* e, unsigned offset) {
+  if (!tb.decoder) return false;
+  const TbCompressedFile& context = *tb.registry[e->classNumber].compressed[e->side];
+  const auto block = static_cast<unsigned>(e->block);
+  if (tbDecodeInPlace(*tb.decoder, context, block, e->data, e->progress, static_cast<int>(offset) + 1) != 0)
+    return false;
+  const int length = tbBlockLength(context, block);
+  if (e->progress.decoded >= length) fillPastEnd(e, e->classNumber, static_cast<std::size_t>(length));
+  return true;
+}
+
+// Drops the table of a block that cannot be had and frees its slot.
+int dropTable(Tablebases& tb, TbCacheEntry* e, int classNumber, int side, unsigned block) {
+  // Without a word a damaged file would only make the engine play worse.
+  if (const char* path = tb.registry[classNumber].path[side].get())
+    std::fprintf(stderr, "Warning: block %u of %s cannot be read; the table is not used any more\n", block, path);
+  tb.registry[classNumber].path[side].reset();
+  e->block = -1;
+  e->lruOlder = tb.cache.freeList;
+  tb.cache.freeList = e;
+  return TbNoValue;
 }
 
 }  // namespace
@@ -123,7 +156,7 @@ void tbCacheReset(Tablebases& tb) {
   for (unsigned i = 0; i < cache.slots; ++i) {
     TbCacheEntry* next = i + 1 < cache.slots ? entryAt(cache, i + 1) : nullptr;
     new (cache.memory + std::size_t{i} * TbCacheHeaderSize)
-        TbCacheEntry{0, 0, -1, next, nullptr, nullptr, nullptr, data + std::size_t{i} * TbCacheDataSize};
+        TbCacheEntry{0, 0, -1, {0, 0}, next, nullptr, nullptr, nullptr, data + std::size_t{i} * TbCacheDataSize};
   }
   cache.freeList = entryAt(cache, 0);
   for (auto& reg : tb.registry)
@@ -158,6 +191,11 @@ int tbReadByte(Tablebases& tb, int classNumber, int side, unsigned block, unsign
       unlinkBucket(e, head);
       pushBucket(e, head);
     }
+    if (offset >= e->progress.decoded && !decodeTo(tb, e, offset)) {
+      unlinkRecency(cache, e);
+      unlinkBucket(e, head);
+      return dropTable(tb, e, classNumber, side, block);
+    }
     return static_cast<std::int8_t>(e->data[offset]);
   }
 
@@ -173,15 +211,8 @@ int tbReadByte(Tablebases& tb, int classNumber, int side, unsigned block, unsign
   e->classNumber = classNumber;
   e->side = side;
   e->block = static_cast<int>(block);
-  if (!fillEntry(tb, e, classNumber, side, block)) {
-    // Without a word a damaged file would only make the engine play worse.
-    if (const char* path = tb.registry[classNumber].path[side].get())
-      std::fprintf(stderr, "Warning: block %u of %s cannot be read; the table is not used any more\n", block, path);
-    tb.registry[classNumber].path[side].reset();
-    e->lruOlder = cache.freeList;
-    cache.freeList = e;
-    return TbNoValue;
-  }
+  if (!fillEntry(tb, e, classNumber, side, block) || (offset >= e->progress.decoded && !decodeTo(tb, e, offset)))
+    return dropTable(tb, e, classNumber, side, block);
   pushRecency(cache, e);
   pushBucket(e, head);
   return static_cast<std::int8_t>(e->data[offset]);

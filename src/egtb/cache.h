@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "egtb/compressed.h"
+
 struct Tablebases;
 
 // One slot's header. All headers come first in the cache memory, then the
@@ -12,6 +14,9 @@ struct TbCacheEntry {
   int classNumber;
   int side;
   int block;
+  // A compressed block is decoded only as far as probes have asked; a plain
+  // or fully decoded one has all TbCacheBlockSize bytes present.
+  TbBlockProgress progress;
   TbCacheEntry* lruOlder;  // towards the least recently used end; free list link
   TbCacheEntry* lruNewer;  // null for the most recently used
   TbCacheEntry* bucketNext;

@@ -1,6 +1,7 @@
 #include "egtb/compressed.h"
 
 #include <climits>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -177,40 +178,37 @@ int tbCreateDecoder(std::unique_ptr<TbDecoder>& out) {
   return out ? 0 : error(AtDecoderAlloc, TbOutOfMemory);
 }
 
-int tbDecodeBlock(TbDecoder& decoder, const TbCompressedFile& context, std::FILE* file, unsigned block,
-                  std::uint8_t* output) {
-  if (decoder.marker != TbDecoderMarker) return error(AtDecoderMarker, TbBadArgument);
-  if (block >= static_cast<unsigned>(context.blockCount) || !file || !output)
-    return error(AtBlockNumber, TbBadArgument);
-  const int length = tbBlockLength(context, block);
-  const std::uint32_t start = context.blockOffsets[block];
-  const std::uint32_t packed = context.blockOffsets[block + 1] - start;
-  // The shared area holds one block of the one supported size.
-  if (length > TbDecodeBlockSize) return error(AtBlockNumber, TbBadArgument);
-  if (packed > static_cast<std::uint32_t>(TbDecodeBlockSize)) return error(AtBlockData, TbFileBroken);
+namespace {
 
-  decoder.block = block;
-  decoder.uncompressedLength = length;
-  decoder.compressedLength = static_cast<int>(packed);
-  decoder.outputStart = output;
-  decoder.output = output;
-  decoder.present = 0;
-  if (std::fseek(file, static_cast<long>(start), SEEK_SET) != 0) return error(AtBlockSeek, TbReadError);
-  if (std::fread(decoder.input, 1, packed, file) != packed) return error(AtBlockRead, TbReadError);
-  if (static_cast<int>(packed) == length) {
-    decoder.present = length;
-    std::memcpy(output, decoder.input, packed);
-    return 0;
-  }
-  std::memset(decoder.input + packed, 0, TbStreamPadding);
+// Where `in` starts relative to the output when it lies elsewhere.
+constexpr int Apart = INT_MAX / 4;
 
+// One decoding between calls: the compressed bytes (TbStreamPadding readable
+// bytes after them), the output and how far both have got.
+struct DecodeRun {
+  const std::uint8_t* in;
+  std::uint32_t packed;
+  std::uint8_t* output;
+  int length;
+  int produced;
+  std::uint64_t consumedBits;
+  int inputOffset;  // of `in` from `output`: output below it may be written
+};
+
+// Decodes on until `until` bytes are present. Compressed bytes in the output's
+// way (a block decoded in place) move to the decoder's buffer, and then the
+// whole block is decoded, as the buffer is shared.
+int decodeSymbols(TbDecoder& decoder, const TbCompressedFile& context, DecodeRun& r, int until) {
+  const std::uint8_t* in = r.in;
+  std::uint8_t* const output = r.output;
+  const int length = r.length;
+  int inputOffset = r.inputOffset;
+  const std::uint64_t limitBits = std::uint64_t{r.packed} * 8;
   // The window holds the next bits left-aligned; at least 32 are valid after
   // a refill, enough for any code (31 bits) or any extra bits (17).
-  const std::uint8_t* const in = decoder.input;
-  const std::uint64_t limitBits = std::uint64_t{packed} * 8;
   std::uint64_t window = 0;
   int valid = 0;
-  std::uint64_t loaded = 0;  // bytes moved into the window
+  std::uint64_t loaded = r.consumedBits >> 3;  // bytes moved into the window
   auto refill = [&] {
     if (valid >= 32) return;
     std::uint32_t word;
@@ -223,13 +221,23 @@ int tbDecodeBlock(TbDecoder& decoder, const TbCompressedFile& context, std::FILE
     window <<= bits;
     valid -= bits;
   };
+  auto consumed = [&] { return loaded * 8 - static_cast<std::uint64_t>(valid); };
+  // Output below this touches no compressed byte still to be read.
+  auto writeLimit = [&] {
+    return static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(length),
+                                                    static_cast<std::uint64_t>(inputOffset) + (consumed() >> 3)));
+  };
+  refill();
+  take(static_cast<int>(r.consumedBits & 7));
+  int limit = writeLimit();
+
   const std::uint16_t* const entries = context.code.entries;
   constexpr int LookupBits = TbMainCode::Lookup;
   // Literals' slot bits are not a slot: padded so that their look-up reads something.
   std::int32_t distances[32] = {};
   std::memcpy(distances, context.distances, sizeof context.distances);
-  int produced = 0;
-  while (produced < length) {
+  int produced = r.produced;
+  while (produced < until) {
     refill();
     std::uint16_t e = entries[window >> (64 - LookupBits)];
     // The common symbols, far from the block's end: a literal, or a match of
@@ -242,7 +250,7 @@ int tbDecodeBlock(TbDecoder& decoder, const TbCompressedFile& context, std::FILE
       const std::int32_t distance = distances[(match >> 5) & 31];
       const std::int32_t run = static_cast<std::int32_t>(code) + 1;
       const bool shortMatch = (code <= 14) & (run <= distance) & (distance <= produced);
-      if (((e & 0x8000) == 0) & (literal | shortMatch) & (produced + 16 <= length)) {
+      if (((e & 0x8000) == 0) & (literal | shortMatch) & (produced + 16 <= limit)) {
         // Selected by masks: a branch on the kind of symbol would be mispredicted half the time.
         const std::uintptr_t pick = std::uintptr_t{0} - literal;
         const auto row = reinterpret_cast<std::uintptr_t>(LiteralRows.row[symbol & 255]);
@@ -252,7 +260,7 @@ int tbDecodeBlock(TbDecoder& decoder, const TbCompressedFile& context, std::FILE
         std::memcpy(output + produced, piece, 16);
         take((e >> 10) & 31);
         produced += run ^ ((run ^ 1) & -static_cast<std::int32_t>(literal));
-        if (loaded * 8 - static_cast<std::uint64_t>(valid) > limitBits) return error(AtBlockData, TbFileBroken);
+        if (consumed() > limitBits) return error(AtBlockData, TbFileBroken);
         continue;
       }
     }
@@ -266,29 +274,122 @@ int tbDecodeBlock(TbDecoder& decoder, const TbCompressedFile& context, std::FILE
       take((e >> 10) & 31);
     }
     const unsigned symbol = e & 1023;
-    if (symbol < 256) {
-      output[produced++] = static_cast<std::uint8_t>(symbol);
-    } else {
+    std::uint32_t run = 1, distance = 0;
+    if (symbol >= 256) {
       const unsigned slot = (symbol - 256) >> 5, code = (symbol - 256) & 31;
-      std::uint32_t run = code + 1;
+      run = code + 1;
       if (code > 14) {
         const int bits = static_cast<int>(code) - 14;
         refill();
         run = (1u << bits) + static_cast<std::uint32_t>(window >> (64 - bits)) + 14;
         take(bits);
       }
-      const std::int32_t distance = context.distances[slot];
       // A copy from before the block start has nothing to copy.
-      if (distance <= 0 || distance > produced) return error(AtBlockData, TbFileBroken);
+      if (context.distances[slot] <= 0 || context.distances[slot] > produced) return error(AtBlockData, TbFileBroken);
+      distance = static_cast<std::uint32_t>(context.distances[slot]);
       if (run > static_cast<std::uint32_t>(length - produced)) run = static_cast<std::uint32_t>(length - produced);
-      copyMatch(output + produced, static_cast<std::uint32_t>(distance), run);
-      produced += static_cast<int>(run);
     }
-    if (loaded * 8 - static_cast<std::uint64_t>(valid) > limitBits) return error(AtBlockData, TbFileBroken);
+    if (consumed() > limitBits) return error(AtBlockData, TbFileBroken);
+    // copyMatch writes up to 15 bytes past a short run, 7 past a long one.
+    const std::uint64_t end = static_cast<std::uint64_t>(produced) + (symbol < 256 ? 1 : std::max(16u, run + 8));
+    if (end > static_cast<std::uint64_t>(inputOffset) + (consumed() >> 3)) {
+      const std::uint64_t from = consumed() >> 3;
+      std::memcpy(decoder.input + from, in + from, r.packed - from);
+      std::memset(decoder.input + r.packed, 0, TbStreamPadding);
+      in = decoder.input;
+      inputOffset = Apart;
+      until = length;
+    }
+    if (symbol < 256)
+      output[produced] = static_cast<std::uint8_t>(symbol);
+    else
+      copyMatch(output + produced, distance, run);
+    produced += static_cast<int>(run);
+    limit = writeLimit();
   }
+  r.in = in;
+  r.inputOffset = inputOffset;
+  r.produced = produced;
+  r.consumedBits = consumed();
   decoder.stream.data = in;
-  decoder.stream.position = loaded * 8 - static_cast<std::uint64_t>(valid);
+  decoder.stream.position = r.consumedBits;
   decoder.stream.limitBits = limitBits;
   decoder.output = output + produced;
+  return 0;
+}
+
+// The block's lengths, checked against the one supported size.
+int blockLengths(const TbCompressedFile& context, unsigned block, int& length, std::uint32_t& packed) {
+  if (block >= static_cast<unsigned>(context.blockCount)) return error(AtBlockNumber, TbBadArgument);
+  length = tbBlockLength(context, block);
+  packed = context.blockOffsets[block + 1] - context.blockOffsets[block];
+  if (length > TbDecodeBlockSize) return error(AtBlockNumber, TbBadArgument);
+  if (packed > static_cast<std::uint32_t>(TbDecodeBlockSize)) return error(AtBlockData, TbFileBroken);
+  return 0;
+}
+
+// Where the compressed bytes of a block decoded in place start.
+int inPlaceOffset(std::uint32_t packed) {
+  return TbDecodeBlockSize + TbOutputSlack - TbStreamPadding - static_cast<int>(packed);
+}
+
+}  // namespace
+
+int tbDecodeBlock(TbDecoder& decoder, const TbCompressedFile& context, std::FILE* file, unsigned block,
+                  std::uint8_t* output) {
+  if (decoder.marker != TbDecoderMarker) return error(AtDecoderMarker, TbBadArgument);
+  if (!file || !output) return error(AtBlockNumber, TbBadArgument);
+  int length;
+  std::uint32_t packed;
+  if (int rc = blockLengths(context, block, length, packed)) return rc;
+
+  decoder.block = block;
+  decoder.uncompressedLength = length;
+  decoder.compressedLength = static_cast<int>(packed);
+  decoder.outputStart = output;
+  decoder.output = output;
+  decoder.present = 0;
+  if (std::fseek(file, static_cast<long>(context.blockOffsets[block]), SEEK_SET) != 0)
+    return error(AtBlockSeek, TbReadError);
+  if (std::fread(decoder.input, 1, packed, file) != packed) return error(AtBlockRead, TbReadError);
+  if (static_cast<int>(packed) == length) {
+    decoder.present = length;
+    std::memcpy(output, decoder.input, packed);
+    return 0;
+  }
+  std::memset(decoder.input + packed, 0, TbStreamPadding);
+  DecodeRun run{decoder.input, packed, output, length, 0, 0, Apart};
+  return decodeSymbols(decoder, context, run, length);
+}
+
+int tbReadBlockInPlace(const TbCompressedFile& context, std::FILE* file, unsigned block, std::uint8_t* area,
+                       TbBlockProgress& progress) {
+  int length;
+  std::uint32_t packed;
+  if (!file || !area) return error(AtBlockNumber, TbBadArgument);
+  if (int rc = blockLengths(context, block, length, packed)) return rc;
+  if (std::fseek(file, static_cast<long>(context.blockOffsets[block]), SEEK_SET) != 0)
+    return error(AtBlockSeek, TbReadError);
+  const bool stored = static_cast<int>(packed) == length;
+  std::uint8_t* to = stored ? area : area + inPlaceOffset(packed);
+  if (std::fread(to, 1, packed, file) != packed) return error(AtBlockRead, TbReadError);
+  if (!stored) std::memset(to + packed, 0, TbStreamPadding);
+  progress = {static_cast<std::uint16_t>(stored ? length : 0), 0};
+  return 0;
+}
+
+int tbDecodeInPlace(TbDecoder& decoder, const TbCompressedFile& context, unsigned block, std::uint8_t* area,
+                    TbBlockProgress& progress, int until) {
+  if (decoder.marker != TbDecoderMarker) return error(AtDecoderMarker, TbBadArgument);
+  int length;
+  std::uint32_t packed;
+  if (int rc = blockLengths(context, block, length, packed)) return rc;
+  if (progress.decoded >= length || until <= progress.decoded) return 0;
+  // The progress holds 16 bits of position: a block of that many bits is decoded whole.
+  if (packed * 8 > 0xFFFF) until = length;
+  DecodeRun run{area + inPlaceOffset(packed), packed, area, length, progress.decoded, progress.inputBits,
+                inPlaceOffset(packed)};
+  if (int rc = decodeSymbols(decoder, context, run, std::min(until, length))) return rc;
+  progress = {static_cast<std::uint16_t>(run.produced), static_cast<std::uint16_t>(run.consumedBits)};
   return 0;
 }

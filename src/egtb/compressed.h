@@ -67,6 +67,26 @@ int tbCreateDecoder(std::unique_ptr<TbDecoder>& out);
 int tbDecodeBlock(TbDecoder& decoder, const TbCompressedFile& context, std::FILE* file, unsigned block,
                   std::uint8_t* output);
 
+// How far a block decoded in place in its cache slot has got: its bytes
+// present from the start, and the bits of its compressed bytes consumed.
+// The compressed bytes sit at the slot's end until the output needs the room.
+struct TbBlockProgress {
+  std::uint16_t decoded;
+  std::uint16_t inputBits;
+};
+
+// Reads block `block` into `area` (TbDecodeBlockSize + TbOutputSlack bytes)
+// for tbDecodeInPlace: a stored block whole, a compressed one at the end.
+// 0 or an error code.
+int tbReadBlockInPlace(const TbCompressedFile& context, std::FILE* file, unsigned block, std::uint8_t* area,
+                       TbBlockProgress& progress);
+
+// Decodes a block read by tbReadBlockInPlace on until at least `until` of its
+// bytes are present, or all of them when its compressed bytes had to be moved
+// out of the output's way. 0 or an error code.
+int tbDecodeInPlace(TbDecoder& decoder, const TbCompressedFile& context, unsigned block, std::uint8_t* area,
+                    TbBlockProgress& progress, int until);
+
 // Bytes in block `block` once decoded.
 inline int tbBlockLength(const TbCompressedFile& context, unsigned block) {
   return block + 1 == static_cast<unsigned>(context.blockCount) ? context.lastBlockSize : context.blockSize;
