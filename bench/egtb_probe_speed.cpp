@@ -46,18 +46,20 @@ bool randomPosition(int classNumber, std::mt19937& rng, Position& p) {
 // Probes per second of processor time over one pass (on a shared machine the
 // wall clock also counts the time other work had the core); `found` counts the
 // hits and `digest` folds their scores together, so that two builds can be compared.
-double pass(Tablebases& tb, const std::vector<Position>& positions, std::size_t& found, std::uint64_t& digest) {
+double pass(Tablebases& tb, const std::vector<Position>& positions, std::size_t& found, std::uint64_t& digest,
+            std::size_t repeats = 1) {
   found = 0;
   digest = 0;
   const std::clock_t start = std::clock();
-  for (const Position& p : positions) {
-    int score = 0;
-    const bool hit = tb.probe(p, score);
-    found += hit;
-    digest = digest * 31 + (hit ? static_cast<std::uint64_t>(score) : 7);
-  }
+  for (std::size_t r = 0; r < repeats; ++r)
+    for (const Position& p : positions) {
+      int score = 0;
+      const bool hit = tb.probe(p, score);
+      found += hit;
+      digest = digest * 31 + (hit ? static_cast<std::uint64_t>(score) : 7);
+    }
   const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-  return static_cast<double>(positions.size()) / std::max(seconds, 1e-6);
+  return static_cast<double>(positions.size() * repeats) / std::max(seconds, 1e-6);
 }
 
 // Block reads so far; -1 for a build that does not count them (the original
@@ -106,8 +108,9 @@ int main(int argc, char** argv) {
     if (randomPosition(classes[rng() % classes.size()], rng, p)) positions.push_back(p);
   }
   // 64 positions over and over (long enough for the processor clock's ticks): their blocks stay cached.
-  std::vector<Position> hot;
-  for (std::size_t i = 0; i < 10 * count; ++i) hot.push_back(positions[i % std::min<std::size_t>(64, count)]);
+  const std::vector<Position> hot(positions.begin(),
+                                  positions.begin() + static_cast<long>(std::min<std::size_t>(64, count)));
+  const std::size_t hotRepeats = std::max<std::size_t>(1, 10 * count / hot.size());
 
   std::printf("%zu positions of %zu classes in %s\n", positions.size(), classes.size(), directory);
   std::printf("%8s %14s %14s %14s %12s %8s %17s\n", "cache MB", "cold probes/s", "again probes/s", "hot probes/s",
@@ -121,8 +124,9 @@ int main(int argc, char** argv) {
     double again = pass(tb, positions, foundAgain, digestAgain);
     const double reads =
         readsBefore < 0 ? -1 : (blockReads(tb, 0) - readsBefore) / static_cast<double>(count);
-    pass(tb, hot, foundHot, digestHot);
-    const double hotRate = pass(tb, hot, foundHot, digestHot);
+    // The best of four passes: other work on a shared machine slows single ones.
+    double hotRate = 0;
+    for (int round = 0; round < 4; ++round) hotRate = std::max(hotRate, pass(tb, hot, foundHot, digestHot, hotRepeats));
     // A second pass that answers differently from the first is a fault of the cache.
     const bool same = foundAgain == found && digestAgain == digest;
     std::printf("%8u %14.0f %14.0f %14.0f %12.3f %8zu %016llx%s\n", mb, cold, again, hotRate, reads, found,

@@ -133,6 +133,38 @@ int dropTable(Tablebases& tb, TbCacheEntry* e, int classNumber, int side, unsign
   return TbNoValue;
 }
 
+// The hit path stays small: the ways that read or decode are apart.
+[[gnu::noinline]] int readFurther(Tablebases& tb, TbCacheEntry* e, TbCacheEntry*& head, unsigned offset) {
+  if (!decodeTo(tb, e, offset)) {
+    unlinkRecency(tb.cache, e);
+    unlinkBucket(e, head);
+    return dropTable(tb, e, e->classNumber, e->side, static_cast<unsigned>(e->block));
+  }
+  return static_cast<std::int8_t>(e->data[offset]);
+}
+
+[[gnu::noinline]] int readMissing(Tablebases& tb, TbCacheEntry*& head, int classNumber, int side, unsigned block,
+                                  unsigned offset) {
+  TbCache& cache = tb.cache;
+  TbCacheEntry* e = cache.freeList;
+  if (e) {
+    cache.freeList = e->lruOlder;
+    e->lruOlder = nullptr;
+  } else {
+    e = cache.oldest;
+    unlinkRecency(cache, e);
+    unlinkBucket(e, bucketHead(tb, e->classNumber, e->side, static_cast<unsigned>(e->block)));
+  }
+  e->classNumber = classNumber;
+  e->side = side;
+  e->block = static_cast<int>(block);
+  if (!fillEntry(tb, e, classNumber, side, block) || (offset >= e->progress.decoded && !decodeTo(tb, e, offset)))
+    return dropTable(tb, e, classNumber, side, block);
+  pushRecency(cache, e);
+  pushBucket(e, head);
+  return static_cast<std::int8_t>(e->data[offset]);
+}
+
 }  // namespace
 
 bool tbCacheInit(Tablebases& tb, std::uint8_t* memory, unsigned bytes) {
@@ -191,29 +223,10 @@ int tbReadByte(Tablebases& tb, int classNumber, int side, unsigned block, unsign
       unlinkBucket(e, head);
       pushBucket(e, head);
     }
-    if (offset >= e->progress.decoded && !decodeTo(tb, e, offset)) {
-      unlinkRecency(cache, e);
-      unlinkBucket(e, head);
-      return dropTable(tb, e, classNumber, side, block);
-    }
-    return static_cast<std::int8_t>(e->data[offset]);
+    if (offset < e->progress.decoded) [[likely]]
+      return static_cast<std::int8_t>(e->data[offset]);
+    return readFurther(tb, e, head, offset);
   }
-
-  TbCacheEntry* e = cache.freeList;
-  if (e) {
-    cache.freeList = e->lruOlder;
-    e->lruOlder = nullptr;
-  } else {
-    e = cache.oldest;
-    unlinkRecency(cache, e);
-    unlinkBucket(e, bucketHead(tb, e->classNumber, e->side, static_cast<unsigned>(e->block)));
-  }
-  e->classNumber = classNumber;
-  e->side = side;
-  e->block = static_cast<int>(block);
-  if (!fillEntry(tb, e, classNumber, side, block) || (offset >= e->progress.decoded && !decodeTo(tb, e, offset)))
-    return dropTable(tb, e, classNumber, side, block);
-  pushRecency(cache, e);
-  pushBucket(e, head);
-  return static_cast<std::int8_t>(e->data[offset]);
+  return readMissing(tb, head, classNumber, side, block, offset);
 }
+

@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
+#include <initializer_list>
 #include <random>
+#include <string>
 
 #include "egtb/cache.h"
 #include "egtb/registry.h"
@@ -66,7 +68,24 @@ class TbCacheTest : public ::testing::Test {
     return tb.cache.blockReads - before;
   }
 
-  TempDir dir;
+  // Registers only a kqk table for Black of four blocks, each `blockBytes`
+  // under a code of one-bit symbols, with two slots; the file's path.
+  std::string useCraftedTable(std::initializer_list<int> oneBitSymbols, const Bytes& blockBytes) {
+    TbHeaderFields fields;
+    fields.packedLengths.assign(4, static_cast<std::uint32_t>(blockBytes.size()));
+    fields.lastBlockLength = 28644 - 3 * 8192;
+    fields.codeLengths.assign(TbSymbols, 0);
+    for (int symbol : oneBitSymbols) fields.codeLengths[symbol] = 1;
+    Bytes file;
+    EXPECT_TRUE(tbWriteHeader(fields, file));
+    for (int block = 0; block < 4; ++block) file.insert(file.end(), blockBytes.begin(), blockBytes.end());
+    EXPECT_TRUE(writeFile(crafted.file("kqk.nbb.emd"), file));
+    EXPECT_EQ(tbInit(tb, crafted.path.c_str()), 3);
+    useSlots(2);
+    return crafted.file("kqk.nbb.emd");
+  }
+
+  TempDir dir, crafted;
   Tablebases tb;
   std::vector<std::uint8_t> memory;
 };
@@ -168,6 +187,67 @@ TEST_F(TbCacheTest, CompressedBlocksDecodeIntoSlots) {
   readChecked(Kqk, 1, 2, 17, kqkBlack);
 }
 
+// A compressed block is decoded as far as a probe asks; later probes go on from
+// there without another read, and the bytes match a decoding of the whole block.
+TEST_F(TbCacheTest, PartlyDecodedBlocksGoOnWhereTheyStopped) {
+  // Zeros, then bytes that barely compress: the output reaches the compressed
+  // bytes at the slot's end before they are read, and they move out of its way.
+  Bytes crowded(kqkBlack.size());
+  std::mt19937 rng(5);
+  for (std::size_t i = 0; i < crowded.size(); ++i) crowded[i] = i % 8192 < 6000 ? 0 : static_cast<std::uint8_t>(rng());
+  useSlots(3);
+  auto entryOf = [&](int classNumber, int side, unsigned block) {
+    TbCacheEntry* e = tb.registry[classNumber].buckets[side][block % TbBucketCount];
+    while (e && e->block != static_cast<int>(block)) e = e->bucketNext;
+    return e;
+  };
+  const struct {
+    unsigned block, offset;
+    unsigned long reads;
+    int decodedAtLeast, decodedAtMost;  // bytes present afterwards
+  } steps[] = {
+      {1, 100, 1, 101, 400},    {1, 99, 0, 101, 400},     {1, 0, 0, 101, 400},      {1, 5000, 0, 5001, 5300},
+      {1, 8191, 0, 8192, 8192}, {3, 3000, 1, 3001, 3300}, {3, 3500, 0, 3501, 3800}, {3, 4067, 0, 8192, 8192},
+      {0, 8191, 1, 8192, 8192}, {2, 7, 1, 8, 300},         {2, 7000, 0, 7001, 7300},
+  };
+  for (const auto& step : steps) {
+    EXPECT_EQ(readChecked(Kqk, 1, step.block, step.offset, kqkBlack), step.reads) << step.block << " " << step.offset;
+    TbCacheEntry* e = entryOf(Kqk, 1, step.block);
+    ASSERT_NE(e, nullptr);
+    EXPECT_GE(e->progress.decoded, step.decodedAtLeast) << step.block << " " << step.offset;
+    EXPECT_LE(e->progress.decoded, step.decodedAtMost) << step.block << " " << step.offset;
+  }
+  // The last block (4068 bytes) is filled up once it is decoded; its end reads as unknown.
+  EXPECT_EQ(tbReadByte(tb, Kqk, 1, 3, 5000), 127);
+
+  TempDir d;
+  ASSERT_TRUE(tbWriteCompressedFile(d.file("kqk.nbb.emd").c_str(), crowded.data(), crowded.size()));
+  ASSERT_EQ(tbInit(tb, d.path.c_str()), 3);
+  useSlots(3);
+  for (unsigned block = 0; block < 4; ++block) {
+    EXPECT_EQ(readChecked(Kqk, 1, block, 10, crowded), 1u);
+    EXPECT_EQ(entryOf(Kqk, 1, block)->progress.decoded, 8192) << block;
+    for (unsigned offset = 0; offset < 8192; offset += 7) readChecked(Kqk, 1, block, offset, crowded);
+  }
+  EXPECT_TRUE(tbIsRegistered(tb, Kqk, 1));
+}
+
+// Damage found by a later probe of a partly decoded block drops the table then;
+// the bytes before it were answered.
+TEST_F(TbCacheTest, DamageFoundLaterInABlockDropsTheTable) {
+  // Literal 0 is the code 0, a match at distance 0 the code 1: eight zeros, then the bad match.
+  const std::string path = useCraftedTable({0, 256}, {0x00, 0x80});
+  ChildRun run = runInChild(
+      [&] {
+        const int early = tbReadByte(tb, Kqk, 1, 1, 3), late = tbReadByte(tb, Kqk, 1, 1, 20);
+        std::printf("%d %d %d %d\n", early, late, tbIsRegistered(tb, Kqk, 1),
+                    tb.registry[Kqk].buckets[1][1] == nullptr);
+      },
+      true);
+  EXPECT_EQ(run.out,
+            "Warning: block 1 of " + path + " cannot be read; the table is not used any more\n0 32767 0 1\n");
+}
+
 TEST_F(TbCacheTest, UnreadableTablesAreDropped) {
   useSlots(3);
   EXPECT_EQ(readChecked(Kqk, 0, 0, 0, kqkWhite), 1u);
@@ -192,26 +272,15 @@ TEST_F(TbCacheTest, UnreadableTablesAreDropped) {
 // A block that cannot be decoded during play is named on standard error, once.
 TEST_F(TbCacheTest, UndecodableBlockIsToldOnStandardError) {
   // Every block decodes to a match at distance 0, which no block can hold.
-  TbHeaderFields fields;
-  fields.packedLengths.assign(4, 1);
-  fields.lastBlockLength = 28644 - 3 * 8192;
-  fields.codeLengths.assign(TbSymbols, 0);
-  fields.codeLengths[256] = 1;
-  Bytes file;
-  ASSERT_TRUE(tbWriteHeader(fields, file));
-  file.insert(file.end(), 4, 0);
-  TempDir d;
-  ASSERT_TRUE(writeFile(d.file("kqk.nbb.emd"), file));
-  ASSERT_EQ(tbInit(tb, d.path.c_str()), 3);
-  useSlots(2);
+  const std::string path = useCraftedTable({256}, {0});
   ChildRun run = runInChild(
       [&] {
         const int first = tbReadByte(tb, Kqk, 1, 2, 5), second = tbReadByte(tb, Kqk, 1, 0, 0);
         std::printf("%d %d %d\n", first, second, tbIsRegistered(tb, Kqk, 1));
       },
       true);
-  EXPECT_EQ(run.out, "Warning: block 2 of " + d.file("kqk.nbb.emd") +
-                         " cannot be read; the table is not used any more\n32767 32767 0\n");
+  EXPECT_EQ(run.out,
+            "Warning: block 2 of " + path + " cannot be read; the table is not used any more\n32767 32767 0\n");
 }
 
 TEST_F(TbCacheTest, FilesOpenLazilyAndReopenWhenOutOfHandles) {

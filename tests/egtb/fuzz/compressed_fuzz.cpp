@@ -1,7 +1,10 @@
 // libFuzzer target: compressed table files, headers and blocks.
 // The first input byte picks the mode: odd bytes reseal the header checksum
-// first, so mutations get past it into the code description and the blocks.
+// first, so mutations get past it into the code description and the blocks;
+// its other bits set the steps of a block decoded in place, which must give
+// what decoding the whole block gives.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +24,26 @@ void reseal(std::vector<std::uint8_t>& file) {
   for (int i = 0; i < 4; ++i) file[h - 4 + i] = static_cast<std::uint8_t>(sum >> (24 - 8 * i));
 }
 
+// Decodes a block in place in steps; traps when it differs from the whole block's decoding.
+void decodeInSteps(TbDecoder& decoder, const TbCompressedFile& context, std::FILE* f, unsigned block, int step,
+                   const std::uint8_t* whole, bool wholeOk) {
+  static std::uint8_t area[TbDecodeBlockSize + TbOutputSlack];
+  TbBlockProgress progress;
+  if (tbReadBlockInPlace(context, f, block, area, progress) != 0) {
+    if (wholeOk) __builtin_trap();
+    return;
+  }
+  const int length = tbBlockLength(context, block);
+  for (int until = step; progress.decoded < length; until += step) {
+    if (tbDecodeInPlace(decoder, context, block, area, progress, until) != 0) {
+      if (wholeOk) __builtin_trap();
+      return;
+    }
+    if (progress.decoded < std::min(until, length)) __builtin_trap();
+  }
+  if (!wholeOk || std::memcmp(area, whole, static_cast<std::size_t>(length)) != 0) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,9 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::unique_ptr<TbDecoder> decoder;
   if (!decoder) tbCreateDecoder(decoder);
   static std::uint8_t slot[TbDecodeBlockSize + TbOutputSlack];
+  const int step = 1 + (data[0] >> 1) * 61;
   if (tbOpenCompressed(context, f) == 0) {
     const int blocks = context->blockCount < 64 ? context->blockCount : 64;
-    for (int b = 0; b < blocks; ++b) tbDecodeBlock(*decoder, *context, f, static_cast<unsigned>(b), slot);
+    for (int b = 0; b < blocks; ++b) {
+      const bool ok = tbDecodeBlock(*decoder, *context, f, static_cast<unsigned>(b), slot) == 0;
+      decodeInSteps(*decoder, *context, f, static_cast<unsigned>(b), step, slot, ok);
+    }
     // Past the last block: a defined refusal.
     tbDecodeBlock(*decoder, *context, f, static_cast<unsigned>(context->blockCount), slot);
   }
