@@ -16,7 +16,9 @@
 #   BASE_ENGINE, BASE_CONFIG  the other Vendrake of PEER=self (default: ENGINE, no lines)
 #   JOBS=4             xboard processes at once; each plays whole pairs
 #   OPENINGS=scripts/openings.pgn, START=1  the openings file and the first line used
-#   HASH=32            MB of hash for every engine; peers get one thread
+#   HASH=32            MB of hash for every engine; peers get one thread, and so does
+#                      a Vendrake unless its CONFIG (or BASE_CONFIG) has a THREADS
+#                      line: xboard's `cores 1` is then kept from it
 #   PONDER=1           pondering on (default off)
 #   UCI=1              the engine under test speaks UCI (--uci) through polyglot:
 #                      every move from a go wtime ... btime ...
@@ -151,6 +153,17 @@ ini_lines() {  # hash, config
 
 first_args=""
 if [ "${UCI:-0}" = 1 ]; then need_pkg polyglot polyglot; first_args=" --uci"; fi
+# xboard sends every engine the same `cores` (-smpCores 1); a THREADS line of the
+# engine's own configuration must not be overridden by it.
+has_threads() { grep -q -E '(^|;) *THREADS ' <<<"$1"; }
+# The filter would die of the SIGINT that xboard sends; Vendrake ignores it anyway.
+vendrake_wrapper() {  # file, command, exits file, config
+  if has_threads "$4"; then
+    wrapper "$1" "grep --line-buffered -v -E '^cores ' | $2" "$3" ignore
+  else
+    wrapper "$1" "$2" "$3" forward
+  fi
+}
 
 # --- openings and jobs -----------------------------------------------------
 awk '/^\[Event /{n++} n > 0 {print > (dir "/opening." n)}' dir="$work" "$OPENINGS"
@@ -169,11 +182,13 @@ for j in $(seq 1 "$JOBS"); do
   done
   echo $((2 * $(wc -l <"$d/opening.names"))) >"$d/expected"
   ini_lines "$HASH" "$CONFIG" >"$d/first/vendrake.ini"
-  wrapper "$d/first.sh" "$ENGINE$first_args" "$d/first.exits" forward
+  vendrake_wrapper "$d/first.sh" "$ENGINE$first_args" "$d/first.exits" "$CONFIG"
   if [ "$PEER" = self ]; then
     ini_lines "$HASH" "$BASE_CONFIG" >"$d/second/vendrake.ini"
+    vendrake_wrapper "$d/second.sh" "$peer_cmd" "$d/second.exits" "$BASE_CONFIG"
+  else
+    wrapper "$d/second.sh" "$peer_cmd" "$d/second.exits" "$peer_trap_int"
   fi
-  wrapper "$d/second.sh" "$peer_cmd" "$d/second.exits" "$peer_trap_int"
 done
 
 ponder=-xponder

@@ -18,5 +18,4 @@ void prepareSearch(SearchTree& tree, Position& position, KeyHistory* keyHistory,
   tree.bestScore = startScore;
   tree.bestMove = NoMove;
   tree.stop.store(0, std::memory_order_relaxed);
-
 }
