@@ -1,7 +1,7 @@
 #include "egtb/compressed.h"
 
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 
