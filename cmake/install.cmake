@@ -16,6 +16,7 @@ install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The entry names the installed program by its full path, so it is written when
 # the prefix is known: `cmake --install --prefix` may differ from the configured one.
+# Its first line is the version line xboard requires of every engine plugin file.
 set(VENDRAKE_ENG ${CMAKE_BINARY_DIR}/vendrake.eng)
 install(CODE "
   set(bindir \"${VENDRAKE_INSTALL_BINDIR}\")
