@@ -93,7 +93,9 @@ TEST(ThreadsXboardMatch, GamesAgainstFairymaxEndByTheRules) {
         << "ponder " << ponder << " uci " << setup.uci << "\n" << readFile(dir + "/xboard.out") << pgn;
     for (const GameRecord& g : games) {
       EXPECT_NE(g.result, "*") << g.ending;
-      const std::regex byRule("mate|stalemate|repetition|50|fifty|resign|insufficient|material", std::regex::icase);
+      // The engines' own claims ("triple repeat", "50 moves rule", "Draw by fifty move rule") and xboard's adjudications.
+      const std::regex byRule("mate|repetition|repeat|50|fifty|resign|insufficient|material|perpetual|bare king|trivial draw",
+                              std::regex::icase);
       EXPECT_TRUE(std::regex_search(g.ending, byRule)) << g.ending;
       const std::regex fault("time|illegal|false|crash|exit|disconnect|forfeit", std::regex::icase);
       EXPECT_FALSE(std::regex_search(g.ending, fault)) << g.ending;
