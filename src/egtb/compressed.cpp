@@ -328,6 +328,15 @@ int blockLengths(const TbCompressedFile& context, unsigned block, int& length, s
   return 0;
 }
 
+// The block's compressed bytes, read to `to`.
+int readPacked(const TbCompressedFile& context, std::FILE* file, unsigned block, std::uint8_t* to,
+               std::uint32_t packed) {
+  if (std::fseek(file, static_cast<long>(context.blockOffsets[block]), SEEK_SET) != 0)
+    return error(AtBlockSeek, TbReadError);
+  if (std::fread(to, 1, packed, file) != packed) return error(AtBlockRead, TbReadError);
+  return 0;
+}
+
 // Where the compressed bytes of a block decoded in place start.
 int inPlaceOffset(std::uint32_t packed) {
   return TbDecodeBlockSize + TbOutputSlack - TbStreamPadding - static_cast<int>(packed);
@@ -349,9 +358,7 @@ int tbDecodeBlock(TbDecoder& decoder, const TbCompressedFile& context, std::FILE
   decoder.outputStart = output;
   decoder.output = output;
   decoder.present = 0;
-  if (std::fseek(file, static_cast<long>(context.blockOffsets[block]), SEEK_SET) != 0)
-    return error(AtBlockSeek, TbReadError);
-  if (std::fread(decoder.input, 1, packed, file) != packed) return error(AtBlockRead, TbReadError);
+  if (int rc = readPacked(context, file, block, decoder.input, packed)) return rc;
   if (static_cast<int>(packed) == length) {
     decoder.present = length;
     std::memcpy(output, decoder.input, packed);
@@ -368,11 +375,9 @@ int tbReadBlockInPlace(const TbCompressedFile& context, std::FILE* file, unsigne
   std::uint32_t packed;
   if (!file || !area) return error(AtBlockNumber, TbBadArgument);
   if (int rc = blockLengths(context, block, length, packed)) return rc;
-  if (std::fseek(file, static_cast<long>(context.blockOffsets[block]), SEEK_SET) != 0)
-    return error(AtBlockSeek, TbReadError);
   const bool stored = static_cast<int>(packed) == length;
   std::uint8_t* to = stored ? area : area + inPlaceOffset(packed);
-  if (std::fread(to, 1, packed, file) != packed) return error(AtBlockRead, TbReadError);
+  if (int rc = readPacked(context, file, block, to, packed)) return rc;
   if (!stored) std::memset(to + packed, 0, TbStreamPadding);
   progress = {static_cast<std::uint16_t>(stored ? length : 0), 0};
   return 0;
