@@ -16,14 +16,14 @@ install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The entry names the installed program by its full path, so it is written when
 # the prefix is known: `cmake --install --prefix` may differ from the configured one.
-# Its first line is the version line xboard requires of every engine plugin file.
+# Its template's first line is the version line xboard requires of every engine plugin file.
 set(VENDRAKE_ENG ${CMAKE_BINARY_DIR}/vendrake.eng)
 install(CODE "
   set(bindir \"${VENDRAKE_INSTALL_BINDIR}\")
   if(NOT IS_ABSOLUTE \"\${bindir}\")
     set(bindir \"\${CMAKE_INSTALL_PREFIX}/\${bindir}\")
   endif()
-  file(WRITE \"${VENDRAKE_ENG}\" \"plugin spec 0.0\\n\${bindir}/vendrake\\nchess\\n\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/share/vendrake.eng.in\" \"${VENDRAKE_ENG}\" @ONLY)
 ")
 install(FILES ${VENDRAKE_ENG} DESTINATION ${CMAKE_INSTALL_DATADIR}/games/plugins/xboard)
 

@@ -8,7 +8,7 @@
 // (room for MaxPly words); an overlong line is cut with a quiescence terminator.
 void extendLine(Move* line, Move move, const Move* childLine);
 
-// The specified search.
+// The classic search of one node: a null move its only pruning, no reductions.
 int search(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty, int ply, Move* pv);
 template <class P>
 int searchNode(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty, int ply, Move* pv);

@@ -9,7 +9,7 @@ constexpr int QuiesceMark = -10000;
 
 // Captures worth searching with their exchange scores (x100); returns the count.
 int buildCaptureList(SearchTree& tree, Move* moves, int* scores, int best, int materialBalance);
-// The specified quiescence search: sign +1 with White to move, -1 with Black; qdepth 0 at the top.
+// The quiescence search: sign +1 with White to move, -1 with Black; qdepth 0 at the top.
 int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth);
 template <class P>
 int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth);

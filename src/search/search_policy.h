@@ -1,7 +1,7 @@
 #pragma once
-// What separates the specified search from the strong one. The node, root and
+// What separates the classic search from the strong one. The node, root and
 // quiescence functions are written once and compiled for each policy; the classic
-// policy has every feature off and so compiles to the specified search.
+// policy has every feature off and so compiles to the original classic search.
 
 struct ClassicPolicy {
   static constexpr bool strong = false;

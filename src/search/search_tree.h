@@ -47,7 +47,7 @@ struct PlyRecord {
   int captured;
 };
 
-// The specified search, or the one that prunes and reduces to play strongly.
+// The classic search, or the one that prunes and reduces to play strongly.
 enum class SearchMode { Classic, Strong };
 
 class SearchHelpers;

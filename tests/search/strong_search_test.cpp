@@ -87,7 +87,7 @@ TEST_F(StrongSearch, WinsOfMaterial) {
   }
 }
 
-// The specified search announces a mate in 4 with e5d6 here, a mate that takes 6;
+// The classic search announces a mate in 4 with e5d6 here, a mate that takes 6;
 // f3d4 mates in 4.
 TEST_F(StrongSearch, MateDistanceThroughTheTable) {
   TreeOnPosition t("rnbq1bnr/pp1p1p1p/3pk3/3NP1p1/5p2/5N2/PPP1Q1PP/R1B1KB1R w - -");
