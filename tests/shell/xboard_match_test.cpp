@@ -92,14 +92,19 @@ TEST(ThreadsXboardMatch, GamesAgainstFairymaxEndByTheRules) {
     ASSERT_EQ(games.size(), static_cast<std::size_t>(setup.games))
         << "ponder " << ponder << " uci " << setup.uci << "\n" << readFile(dir + "/xboard.out") << pgn;
     for (const GameRecord& g : games) {
-      EXPECT_NE(g.result, "*") << g.ending;
+      const std::string game = "White " + g.white + ", " + g.result + " {" + g.ending + "}";
+      EXPECT_NE(g.result, "*") << game;
+      // fairymax may lose on time on a loaded machine; Vendrake must not.
+      const bool vendrakeWhite = g.white.find("Vendrake") != std::string::npos;
+      const bool peerFlagged = g.ending == (vendrakeWhite ? "White wins on time" : "Black wins on time");
+      if (peerFlagged) continue;
       // The engines' own claims ("triple repeat", "50 moves rule", "Draw by fifty move rule") and xboard's adjudications.
       const std::regex byRule("mate|repetition|repeat|50|fifty|resign|insufficient|material|perpetual|bare king|trivial draw",
                               std::regex::icase);
-      EXPECT_TRUE(std::regex_search(g.ending, byRule)) << g.ending;
+      EXPECT_TRUE(std::regex_search(g.ending, byRule)) << game;
       const std::regex fault("time|illegal|false|crash|exit|disconnect|forfeit", std::regex::icase);
-      EXPECT_FALSE(std::regex_search(g.ending, fault)) << g.ending;
-      EXPECT_TRUE(claimAgrees(log, g)) << g.result << " " << g.ending;
+      EXPECT_FALSE(std::regex_search(g.ending, fault)) << game;
+      EXPECT_TRUE(claimAgrees(log, g)) << game;
     }
     EXPECT_EQ(log.find("Illegal move"), std::string::npos);
     (void)std::system(("rm -rf " + dir).c_str());
