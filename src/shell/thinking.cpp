@@ -128,7 +128,7 @@ void finishThinking(Game& game, Move& move) {
   requestStop(game.searcher);
   game.searchThread.join();
   SearchTree& t = game.searcher;
-  game.scoreHistory[game.plyCount + 1] = game.scoreHistory[game.plyCount] = t.bestScore;
+  recordSearchScore(game, t.bestScore);
   move = t.bestMove;
   // A search that ran no iteration (a depth limit of 1) has no move of its own.
   if (isNoMoveWord(move) || !legalMove(game.position, move)) {
