@@ -11,11 +11,12 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "book/book.h"
-#include "search/thinking.h"
+#include "search/iterate.h"
 #include "search/trans_table.h"
 #include "shell/dispatcher.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
+#include "shell/search_output.h"
 #include "shell/thinking.h"
 #include "shell/uci_options.h"
 
@@ -126,7 +127,7 @@ void finishSearch(Game& game, UciSession& s) {
   Move best = t.bestMove;
   if (isNoMoveWord(best) || !isPseudoLegal(game.position, best) || !keepsKingSafe(game.position, best))
     best = t.limits.rootMoveCount ? t.limits.rootMoves[0] : firstLegalMove(game.position);
-  const Move ponder = t.rootPv[0].move == best ? t.rootPv[1].move : NoMove;
+  const Move ponder = ponderMoveOf(t, best);
   recordSearchScore(game, t.bestScore);
   reportBestMove(game, s, best, ponder);
 }
@@ -201,7 +202,7 @@ void go(Game& game, UciSession& s, const std::vector<std::string>& w) {
   SearchLimits limits;
   limits.post = true;
   limits.minOutputDepth = 1;
-  limits.style = ThinkingStyle::Uci;
+  limits.report = printReports(ThinkingStyle::Uci);
   limits.mode = inOut.searchMode;
   if (inOut.searchMode == SearchMode::Strong) limits.threads = inOut.threads;
   // -1: not given.
