@@ -37,12 +37,16 @@ class InOut {
   int threads = 1;
   char bookPath[PathSize] = {};
   char egtbPath[PathSize] = {};
+  // Book moves are played (OwnBook); on once a book file opens.
+  int ownBook = 1;
+  // UCI's Ponder: the interface may send go ponder.
+  int uciPonder = 0;
+  // Kept back from every move's time for the interface's and the network's delays.
+  int moveOverheadMs = 0;
 };
 
 extern InOut inOut;
 
-// `report` false: no word about a missing file.
-void readConfiguration(const char* fileName, bool report = true);
 // The thread count a value asks for, within 1 and the hardware's thread count.
 int clampThreads(long long value);
 // Prints the game-end lines for a code of applyGameMove (or the illegal-move line).

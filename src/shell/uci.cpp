@@ -18,14 +18,14 @@
 #include "shell/in_out.h"
 #include "shell/search_output.h"
 #include "shell/thinking.h"
-#include "shell/uci_options.h"
+#include "shell/engine.h"
+#include "shell/options.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 struct UciSession {
-  UciSettings settings;
   // The game as the interface's positions built it.
   bool fromStart = true;
   std::string fen;
@@ -256,7 +256,7 @@ void go(Game& game, UciSession& s, const std::vector<std::string>& w) {
   else if (clock[side] >= 0) budget = uciBudget(clock[side], inc[side], movesToGo);
   const bool plain = !infinite && !ponder && depth < 0 && mate < 0 && nodes < 0 && limits.rootMoveCount == 0;
   Move m = NoMove;
-  if (plain && s.settings.ownBook && bookMove(game, m)) {
+  if (plain && inOut.ownBook && bookMove(game, m)) {
     std::printf("info string book move\n");
     reportBestMove(game, s, m, NoMove);
     return;
@@ -287,14 +287,46 @@ void ponderhit(UciSession& s) {
   s.deadline = Clock::now() + std::chrono::milliseconds(s.budgetMs > 0 ? s.budgetMs : 0);
 }
 
-void identify(const UciSession& s) {
+// "name N [value V]"; names may hold blanks, values too (paths). A bad name or value
+// is answered with an info string and changes nothing.
+void setOption(Engine& engine, const std::string& arguments) {
+  const std::size_t nameAt = arguments.find("name ");
+  if (nameAt == std::string::npos) {
+    std::printf("info string setoption needs a name\n");
+    return;
+  }
+  std::string name = arguments.substr(nameAt + 5), value;
+  const std::size_t valueAt = name.find(" value");
+  if (valueAt != std::string::npos) {
+    value = name.substr(valueAt + 6);
+    name.erase(valueAt);
+    value.erase(0, value.find_first_not_of(' '));
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  const OptionSpec* spec = findOption(name);
+  if (!spec) {
+    std::printf("info string No such option: %s\n", name.c_str());
+    return;
+  }
+  OptionValue parsed;
+  std::string why;
+  if (!parseOptionValue(*spec, value, OptionOrigin::Uci, inOut, parsed, why)) {
+    std::printf("info string %s\n", why.c_str());
+    return;
+  }
+  storeOption(&engine, inOut, *spec, parsed);
+}
+
+void identify() {
   std::printf("id name Vendrake 2.28 Orv\nid author the Vendrake authors\n");
-  printUciOptions(s.settings);
+  printUciOptions(inOut);
   std::printf("uciok\n");
 }
 
 // False on quit.
-bool handle(Game& game, UciSession& s, const std::string& line) {
+bool handle(Engine& engine, UciSession& s, const std::string& line) {
+  Game& game = *engine.game;
   if (line.empty()) {
     std::printf("info string line too long: discarded\n");
     s.positionLost = true;
@@ -308,7 +340,7 @@ bool handle(Game& game, UciSession& s, const std::string& line) {
   if (c == "isready") {
     std::printf("readyok\n");
   } else if (c == "uci") {
-    identify(s);
+    identify();
   } else if (c == "stop") {
     finishSearch(game, s);
   } else if (c == "ponderhit") {
@@ -319,12 +351,10 @@ bool handle(Game& game, UciSession& s, const std::string& line) {
     finishSearch(game, s);
     if (c == "setoption") {
       const std::size_t at = line.find("setoption") + 9;
-      setUciOption(s.settings, line.substr(at, line.find_last_not_of("\r\n") + 1 - at));
+      setOption(engine, line.substr(at, line.find_last_not_of("\r\n") + 1 - at));
     } else if (c == "ucinewgame") {
       newGame(game, nullptr);
-      const UciSettings settings = s.settings;
       s = UciSession{};
-      s.settings = settings;
     } else if (c == "position") {
       setPosition(game, s, w);
     } else {
@@ -338,12 +368,13 @@ bool handle(Game& game, UciSession& s, const std::string& line) {
 
 }  // namespace
 
-void runUci(Game& game, const std::string& first) {
+void runUci(Engine& engine, const std::string& first) {
+  Game& game = *engine.game;
+  engine.voice = Voice::Uci;
   UciSession s;
-  s.settings.ownBook = inOut.bookPath[0] != 0;
   // No resignations and no analysis flag: UCI asks for moves only through go.
   inOut.mode = ModeForce;
-  if (!first.empty() && !handle(game, s, first)) return;
+  if (!first.empty() && !handle(engine, s, first)) return;
   for (;;) {
     std::string line;
     bool have = false, ended = false;
@@ -365,7 +396,7 @@ void runUci(Game& game, const std::string& first) {
       }
     }
     if (have) {
-      if (!handle(game, s, line)) break;
+      if (!handle(engine, s, line)) break;
     } else if (!ended) {
       finishSearch(game, s);
     } else {

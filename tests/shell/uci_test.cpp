@@ -15,14 +15,15 @@ const std::string Identification =
     "id name Vendrake 2.28 Orv\n"
     "id author the Vendrake authors\n"
     "option name Hash type spin default 4 min 4 max 256\n"
+    "option name Threads type spin default 1 min 1 max 64\n"
     "option name Ponder type check default false\n"
     "option name OwnBook type check default false\n"
     "option name BookFile type string default <empty>\n"
     "option name BookLearning type check default true\n"
     "option name NalimovPath type string default <empty>\n"
-    "option name NalimovCache type spin default 8 min 1 max 2047\n"
+    "option name NalimovCache type spin default 8 min 0 max 2047\n"
     "option name SearchMode type combo default classic var classic var strong\n"
-    "option name Threads type spin default 1 min 1 max 64\n"
+    "option name Move Overhead type spin default 0 min 0 max 5000\n"
     "option name Clear Hash type button\n"
     "uciok\n";
 
