@@ -71,12 +71,15 @@ void engineMove(Engine& engine, char* line) {
     std::printf("1/2-1/2 { game too long }\ngame is a draw\n");
     return;
   }
-  const int budget = allocateTime(game, inOut.timeMs);
+  SearchRequest request = xboardRequest(game, inOut.depthLimit);
+  request.time = TimeUse::Clock;
+  request.clock = xboardClock(game);
   Move move = NoMove;
+  MoveBudget budget;
   if (!game.readsInput) {
-    think(game, move, budget, inOut.depthLimit);
-  } else if (startThinking(game, move, budget, inOut.depthLimit)) {
-    if (waitForSearch(engine, budget) == Interrupt::Abandon) {
+    think(game, move, request);
+  } else if (startThinking(game, move, request, budget)) {
+    if (waitForSearch(engine, budget.hardMs) == Interrupt::Abandon) {
       stopSearch(game);
       return;
     }
@@ -149,7 +152,7 @@ void quit(Engine&, char*) {}
 void white(Engine&, char*) { inOut.engineColour = White; }
 void black(Engine&, char*) { inOut.engineColour = Black; }
 
-void newCommand(Engine& engine, char*None) {
+void newCommand(Engine& engine, char*) {
   Game& game = *engine.game;
   inOut.engineColour = Black;
   inOut.mode = ModePlay;
@@ -159,7 +162,7 @@ void newCommand(Engine& engine, char*None) {
 }
 
 // Pondering ends with it; the engine's own search goes on.
-void easy(Engine& engine, char*None) {
+void easy(Engine& engine, char*) {
   Game& game = *engine.game;
   inOut.ponder = 0;
   if (game.searchThread.joinable() && game.searcher.limits.ponder) stopSearch(game);
@@ -178,14 +181,14 @@ void level(Engine&, char* line) {
   inOut.moveTimeMs = 0;
 }
 
-void undo(Engine& engine, char*None) {
+void undo(Engine& engine, char*) {
   Game& game = *engine.game;
   undoMove(game);
   resumeAnalysis(game);
 }
 
 // Takes back the engine's last move and the opponent's before it.
-void remove(Engine& engine, char*None) {
+void remove(Engine& engine, char*) {
   Game& game = *engine.game;
   undoMove(game);
   undoMove(game);
@@ -197,7 +200,7 @@ void force(Engine&, char*) {
   inOut.engineColour = NoColour;
 }
 
-void analyze(Engine& engine, char*None) {
+void analyze(Engine& engine, char*) {
   Game& game = *engine.game;
   inOut.mode = ModeAnalyze;
   inOut.engineColour = NoColour;
@@ -208,7 +211,7 @@ void leaveAnalysis(Engine&, char*) { inOut.mode = ModePlay; }
 
 // Move now: the engine's own search takes it while it waits (waitForSearch); otherwise
 // it only ends an analysis.
-void moveNow(Engine& engine, char*None) {
+void moveNow(Engine& engine, char*) {
   Game& game = *engine.game;
   if (inOut.mode != ModeAnalyze) return;
   stopSearch(game);

@@ -65,13 +65,10 @@ void openTablebases(Engine& engine) {
     note(engine, "tablebases for up to %d men, a cache of %u MB", engine.tables->maxMen, inOut.egtbCacheMb);
 }
 
-// Naming a book switches OwnBook on, and a book that does not open switches it off.
 void openBookFile(Engine& engine) {
   close(openingBook);
-  inOut.ownBook = 0;
   if (!inOut.bookPath[0]) return;
   const bool opened = open(openingBook, inOut.bookPath) == 0;
-  inOut.ownBook = opened;
   if (opened && engine.voice != Voice::ClassicXboard) return;
   if (!quiet(engine)) note(engine, opened ? "Book %s opened" : "Can't open book file %s", inOut.bookPath);
 }

@@ -37,7 +37,7 @@ class InOut {
   int threads = 1;
   char bookPath[PathSize] = {};
   char egtbPath[PathSize] = {};
-  // Book moves are played (OwnBook); on once a book file opens.
+  // Book moves are played (OwnBook).
   int ownBook = 1;
   // UCI's Ponder: the interface may send go ponder.
   int uciPonder = 0;

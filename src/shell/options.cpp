@@ -24,7 +24,7 @@ constexpr OptionSpec Specs[] = {
     {OptionId::Ponder, "Ponder", nullptr, OptionType::Check, 0, 1, nullptr, false, false,
      "the interface may send go ponder"},
     {OptionId::OwnBook, "OwnBook", nullptr, OptionType::Check, 0, 1, nullptr, true, false,
-     "play moves from the book; on once a book opens"},
+     "play moves from the book (UCI: on when BOOK_PATH names one)"},
     {OptionId::BookFile, "BookFile", "BOOK_PATH", OptionType::String, 0, 0, nullptr, true, false,
      "opening book file, opened at once"},
     {OptionId::BookLearning, "BookLearning", "BOOKLEARNING", OptionType::Check, 0, 1, nullptr, true, false,
