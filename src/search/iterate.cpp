@@ -4,6 +4,7 @@
 
 #include "board/attack.h"
 #include "board/clock.h"
+#include "eval/nnue_evaluate.h"
 #include "search/alpha_beta.h"
 #include "search/move_ordering.h"
 #include "search/search_common.h"
@@ -111,7 +112,7 @@ int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int
     }
     onlyMove = move;
     int score = searchChild<P>(tree, sign, depth, best, beta, flags, childFifty, 0, bestMove != NoMove, line);
-    unmakeMove(p, undo);
+    leaveChild(tree, undo);
 
     if (score > best && !stopped<P>(tree)) {
       if constexpr (P::strong) {
@@ -232,6 +233,7 @@ void iterateStrong(SearchTree& tree) {
   const bool reports = limits.post && !tree.helper;
   const int flags = DrawDetect | (reports ? CollectPv : 0);
   const int sign = tree.position->side == White ? 1 : -1;
+  networkStart(*tree.evaluation, *tree.position);
   if (!tree.helper) startHelpers(tree);
   while (tree.iteration < limits.depthLimit) {
     const int previousScore = tree.bestScore;
