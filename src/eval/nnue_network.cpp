@@ -30,11 +30,12 @@ std::string shapeText(std::uint32_t inputs, std::uint32_t hidden, std::uint32_t 
   return std::to_string(inputs) + "-" + std::to_string(hidden) + "x2-" + std::to_string(outputs);
 }
 
-bool isNone(const char* path) {
-  const char* none = "none";
-  for (int i = 0; i < 5; ++i)
-    if (std::tolower(static_cast<unsigned char>(path[i])) != none[i]) return false;
-  return true;
+// The word, in any case.
+bool isWord(const char* path, const char* word) {
+  for (;; ++path, ++word) {
+    if (std::tolower(static_cast<unsigned char>(*path)) != *word) return false;
+    if (*word == 0) return true;
+  }
 }
 
 }  // namespace
@@ -129,8 +130,8 @@ std::shared_ptr<const Network> chooseNetwork(const char* path, std::string& mess
   message.clear();
   // The built-in net lives for the whole run: a pointer that owns nothing.
   const std::shared_ptr<const Network> builtin(builtinNetwork(), [](const Network*) {});
-  if (path == nullptr || *path == 0) return builtinNetwork() ? builtin : nullptr;
-  if (isNone(path)) return nullptr;
+  if (path == nullptr || *path == 0 || isWord(path, "builtin")) return builtinNetwork() ? builtin : nullptr;
+  if (isWord(path, "none")) return nullptr;
   auto net = std::make_shared<Network>();
   std::string error;
   if (loadNetworkFile(path, *net, error) == NetLoad::Ok) return net;

@@ -69,6 +69,6 @@ std::uint32_t netChecksum(const unsigned char* bytes, std::size_t size);
 const Network* builtinNetwork();
 
 // The net the strong search evaluates with. `path` "none" (any case) gives none, so the
-// hand-made evaluation is used; an empty path gives the built-in net; a file that cannot be
-// used is named in `message` and the built-in net is taken instead.
+// hand-made evaluation is used; "builtin" or an empty path gives the built-in net; a file
+// that cannot be used is named in `message` and the built-in net is taken instead.
 std::shared_ptr<const Network> chooseNetwork(const char* path, std::string& message);

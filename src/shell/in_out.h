@@ -37,9 +37,9 @@ class InOut {
   int threads = 1;
   char bookPath[PathSize] = {};
   char egtbPath[PathSize] = {};
-  // The net of strong mode's evaluation (EVAL_FILE, EvalFile): empty for the built-in
-  // one, "none" for the hand-made evaluation.
-  char evalFile[PathSize] = {};
+  // The net of strong mode's evaluation (EVAL_FILE, EvalFile): "builtin" (or empty) for
+  // the built-in one, "none" for the hand-made evaluation, which stays the default until a net beats it.
+  char evalFile[PathSize] = "none";
 };
 
 extern InOut inOut;

@@ -82,6 +82,7 @@ TEST(NnueFile, BuiltInNetLoads) {
   ASSERT_NE(builtinNetwork(), nullptr);
   std::string message;
   EXPECT_EQ(chooseNetwork("", message).get(), builtinNetwork());
+  EXPECT_EQ(chooseNetwork("BuiltIn", message).get(), builtinNetwork());
   EXPECT_EQ(message, "");
   EXPECT_EQ(chooseNetwork("None", message), nullptr);
   EXPECT_EQ(message, "");

@@ -21,7 +21,6 @@ class NnueSearch : public testing::Test {
     transTable = table.get();
     useNetwork(evaluation, std::shared_ptr<const Network>(builtinNetwork(), [](const Network*) {}));
     limits.mode = SearchMode::Strong;
-    limits.style = ThinkingStyle::EngineView;
     limits.post = false;
     limits.analysis = true;
   }

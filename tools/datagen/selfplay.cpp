@@ -128,7 +128,6 @@ void playGame(const SelfPlaySettings& s, const std::vector<Opening>& openings, s
   resetKillersAndHistory(*tree);
   SearchLimits limits;
   limits.mode = SearchMode::Strong;
-  limits.style = ThinkingStyle::EngineView;
   limits.post = false;
   limits.nodeLimit = s.nodes;
 
