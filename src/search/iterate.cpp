@@ -8,7 +8,7 @@
 #include "search/move_ordering.h"
 #include "search/search_common.h"
 #include "search/search_helpers.h"
-#include "search/thinking.h"
+#include "search/trans_table.h"
 
 namespace {
 
@@ -18,20 +18,72 @@ bool listedAtRoot(const SearchLimits& limits, Move move) {
   return false;
 }
 
-// The root line: the move, then the child's line through its terminator.
-void setRootLine(SearchTree& tree, Move move, const Move* childLine) {
-  Move line[MaxPly];
-  extendLine(line, move, childLine);
-  for (int i = 0; i < MaxPly; ++i) {
-    tree.rootPv[i].move = line[i];
-    if (isTerminator(line[i])) return;
-  }
-}
-
 unsigned long long totalNodes(const SearchTree& tree) {
   const unsigned own = tree.nodes + static_cast<unsigned>(tree.qnodes);
   if (tree.limits.mode == SearchMode::Classic) return own;
   return static_cast<unsigned long long>(tree.nodes) + static_cast<unsigned>(tree.qnodes) + helperNodes(tree);
+}
+
+// The counters every report carries.
+SearchReport reportOf(const SearchTree& tree, ReportKind kind) {
+  SearchReport r;
+  r.kind = kind;
+  r.depth = tree.iteration;
+  r.selDepth = tree.selDepth;
+  r.elapsedMs = nowMs() - tree.startTime;
+  r.nodes = totalNodes(tree);
+  r.tbHits = tree.tbHits;
+  r.position = tree.position;
+  return r;
+}
+
+void copyLine(Move* to, const Move* from) {
+  for (int i = 0; i < MaxPly; ++i) {
+    to[i] = from[i];
+    if (isTerminator(from[i])) return;
+  }
+  to[MaxPly] = PvQuiesce;
+}
+
+// A root move raised the best score: the line is kept and reported.
+void reportLine(SearchTree& tree, int score, Move move, const Move* childLine) {
+  extendLine(tree.rootPv, move, childLine);
+  if (!tree.limits.report) return;
+  SearchReport r = reportOf(tree, ReportKind::Line);
+  r.score = score;
+  r.hashFull = transTable ? hashFull(*transTable) : 0;
+  copyLine(r.line, tree.rootPv);
+  r.bestMove = move;
+  r.ponderMove = ponderMoveOf(tree, move);
+  tree.limits.report(r);
+}
+
+void reportCurrentMove(const SearchTree& tree, Move move, int number) {
+  if (!tree.limits.report || tree.helper) return;
+  SearchReport r = reportOf(tree, ReportKind::CurrentMove);
+  r.currentMove = move;
+  r.currentMoveNumber = number;
+  tree.limits.report(r);
+}
+
+// The last report: the move the search settled on, with its line when the last
+// thinking line was about it.
+void reportFinished(const SearchTree& tree, int depth) {
+  if (!tree.limits.report || tree.helper) return;
+  SearchReport r = reportOf(tree, ReportKind::Finished);
+  r.depth = depth;
+  r.score = tree.bestScore;
+  r.hashFull = transTable ? hashFull(*transTable) : 0;
+  r.bestMove = tree.bestMove;
+  r.ponderMove = ponderMoveOf(tree, tree.bestMove);
+  if (tree.rootPv[0] == tree.bestMove) {
+    copyLine(r.line, tree.rootPv);
+  } else {
+    // A word that is no move ends the line at once.
+    r.line[0] = tree.bestMove;
+    r.line[1] = PvQuiesce;
+  }
+  tree.limits.report(r);
 }
 
 template <class P>
@@ -97,11 +149,10 @@ int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int
   unsigned bestResult = 0;
   Move line[MaxPly];
   Move move;
-  const bool uci = tree.limits.style == ThinkingStyle::Uci;
   while (nextMove(tree, 0, move)) {
     if (tree.limits.rootMoveCount && !listedAtRoot(tree.limits, move)) continue;
     ++tried;
-    if (uci && !tree.helper) reportCurrentMove(tree, move, tried - illegal);
+    reportCurrentMove(tree, move, tried - illegal);
     UndoRecord undo;
     unsigned result = 0;
     int childFifty = fifty;
@@ -133,13 +184,8 @@ int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int
       tree.bestMove = move;
       tree.bestScore = score;
       best = score;
-      if ((flags & CollectPv) && (depth >= tree.limits.minOutputDepth || isMateScore(score))) {
-        setRootLine(tree, move, line);
-        ThinkingReport report{tree.iteration, score, nowMs() - tree.startTime, totalNodes(tree), tree.rootPv};
-        report.selDepth = tree.selDepth;
-        report.tbHits = tree.tbHits;
-        reportThinking(p, report, tree.limits.style);
-      }
+      if ((flags & CollectPv) && (depth >= tree.limits.minOutputDepth || isMateScore(score)))
+        reportLine(tree, score, move, line);
     }
   }
 
@@ -184,12 +230,15 @@ void startCounting(SearchTree& tree) {
   tree.startTime = nowMs();
 }
 
-void iterateClassic(SearchTree& tree) {
+// Returns the depth of the last iteration it ran.
+int iterateClassic(SearchTree& tree) {
   const SearchLimits& limits = tree.limits;
   startCounting(tree);
   int flags = DrawDetect | Extend | (limits.post ? CollectPv : 0);
   int sign = tree.position->side == White ? 1 : -1;
+  int ran = 0;
   while (tree.iteration < limits.depthLimit) {
+    ran = tree.iteration;
     aspirate(tree, sign, tree.bestScore, flags);
     const bool mate = isMateScore(tree.bestScore);
     // A ponder search ends after the iteration in which the opponent moved.
@@ -200,6 +249,7 @@ void iterateClassic(SearchTree& tree) {
     ++tree.iteration;
     if (last) break;
   }
+  return ran;
 }
 
 // Time use of strong mode: a stable best move ends the search early, a changing one or a
@@ -225,7 +275,7 @@ int rootSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
   return rootSearchOf<ClassicPolicy>(tree, sign, depth, alpha, beta, flags, fifty);
 }
 
-void iterateStrong(SearchTree& tree) {
+int iterateStrong(SearchTree& tree) {
   const SearchLimits& limits = tree.limits;
   startCounting(tree);
   tree.bestMoveChanges = 0;
@@ -233,10 +283,12 @@ void iterateStrong(SearchTree& tree) {
   const int flags = DrawDetect | (reports ? CollectPv : 0);
   const int sign = tree.position->side == White ? 1 : -1;
   if (!tree.helper) startHelpers(tree);
+  int ran = 0;
   while (tree.iteration < limits.depthLimit) {
     const int previousScore = tree.bestScore;
     tree.bestMoveChanges /= 2;
     const int depth = std::min(tree.iteration + tree.depthOffset, MaxPly - 1);
+    ran = depth;
     aspirateOf<StrongPolicy>(tree, sign, tree.bestScore, flags, depth);
     if (stopped<StrongPolicy>(tree)) break;
     // Reductions and pruning may hide a shorter mate: a mate ends the search only once the
@@ -247,12 +299,16 @@ void iterateStrong(SearchTree& tree) {
     ++tree.iteration;
   }
   if (!tree.helper) stopHelpers(tree);
+  return ran;
 }
 
 void iterate(SearchTree& tree) {
   if (tree.position == nullptr) return;
-  if (tree.limits.mode == SearchMode::Strong)
-    iterateStrong(tree);
-  else
-    iterateClassic(tree);
+  const int depth = tree.limits.mode == SearchMode::Strong ? iterateStrong(tree) : iterateClassic(tree);
+  reportFinished(tree, depth);
+}
+
+Move ponderMoveOf(const SearchTree& tree, Move best) {
+  if (isNoMoveWord(best) || tree.rootPv[0] != best || isTerminator(tree.rootPv[1])) return NoMove;
+  return tree.rootPv[1];
 }

@@ -1,7 +1,6 @@
 #include "search/move_ordering.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "board/attack.h"
 #include "board/move.h"
@@ -231,16 +230,17 @@ void resetKillersAndHistory(SearchTree& tree) {
   std::fill(&tree.history[0][0][0], &tree.history[0][0][0] + 2 * 7 * 64, 0);
 }
 
-void printOrdering(SearchTree& tree) {
-  if (tree.position == nullptr) return;
+int rootOrdering(SearchTree& tree, Move* moves, int* stages, int room) {
+  if (tree.position == nullptr) return 0;
   Position& p = *tree.position;
   MovePicker& mp = tree.pickers[0];
   const TransEntry* entry = transTable ? probe(*transTable, p.code, tree.stamp) : nullptr;
   startPicking(mp, entry ? entryMove(*entry) : NoMove, inCheck(p, static_cast<int>(p.side & 1)));
+  int count = 0;
   Move m;
-  while (nextMove(tree, 0, m)) {
-    char text[8] = "";
-    moveToText(p, m, text);
-    std::printf("%s (%d)\n", text, static_cast<int>(mp.stage));
+  while (count < room && nextMove(tree, 0, m)) {
+    moves[count] = m;
+    stages[count++] = static_cast<int>(mp.stage);
   }
+  return count;
 }

@@ -39,6 +39,7 @@ void startHelpers(SearchTree& tree) {
     h.keys = tree.keyHistory ? *tree.keyHistory : KeyHistory{};
     SearchLimits limits = tree.limits;
     limits.post = false;
+    limits.report = nullptr;
     limits.analysis = true;
     limits.ponder = false;
     limits.threads = 1;

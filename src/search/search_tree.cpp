@@ -17,5 +17,6 @@ void prepareSearch(SearchTree& tree, Position& position, KeyHistory* keyHistory,
   tree.iteration = 0;
   tree.bestScore = startScore;
   tree.bestMove = NoMove;
+  tree.rootPv[0] = PvQuiesce;
   tree.stop.store(0, std::memory_order_relaxed);
 }

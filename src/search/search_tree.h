@@ -12,9 +12,7 @@
 #include "board/position.h"
 #include "eval/evaluation.h"
 #include "search/move_picker.h"
-#include "search/thinking.h"
-
-constexpr int MaxPly = 64;
+#include "search/search_report.h"
 
 // Search flags.
 constexpr int DrawDetect = 1;
@@ -27,18 +25,6 @@ constexpr int NoNullMove = 16;
 constexpr unsigned PlyInCheck = 0x20;
 constexpr unsigned PlyNullMove = 0x40;
 
-// Terminator words of principal variations: low byte 0xFF, high byte the reason.
-constexpr Move PvQuiesce = 0x00FF;
-constexpr Move PvNull = 0x01FF;
-constexpr Move PvHash = 0x02FF;
-constexpr Move PvMate = 0x03FF;
-constexpr Move PvStalemate = 0x04FF;
-constexpr Move PvRepetition = 0x05FF;
-constexpr Move PvFifty = 0x06FF;
-constexpr Move PvTablebase = 0x09FF;
-
-constexpr int MateScore = 99999;
-constexpr int MateBound = 49999;
 constexpr int Infinity = 1000000;
 
 struct PlyRecord {
@@ -55,12 +41,13 @@ class SearchHelpers;
 // What the caller asks of one search; the search never reads protocol state.
 struct SearchLimits {
   SearchMode mode = SearchMode::Classic;
-  ThinkingStyle style = ThinkingStyle::ClassicXboard;
+  // Receives the thinking lines, the current root move and the end of the search; none: silence.
+  SearchReporter report;
   // Deepening stops once two thirds of it are spent (never in analysis).
   int budgetMs = 0;
   // Iterations 1 up to depthLimit - 1.
   int depthLimit = 64;
-  // Collect principal variations and print thinking lines.
+  // Collect principal variations and report thinking lines.
   bool post = true;
   int minOutputDepth = 4;
   // No time stop and no early answer when a single move is legal.
@@ -106,7 +93,8 @@ class SearchTree {
   MovePicker pickers[MaxPly];
   int aspAlpha = 0;
   int aspBeta = 0;
-  UndoRecord rootPv[MaxPly + 2];
+  // The line of the last thinking line reported, through its terminator.
+  Move rootPv[MaxPly + 1];
   UndoRecord ponderMove;
   int bestScore = 0;
   // Written by the main thread, polled by the search thread.

@@ -17,7 +17,7 @@ namespace {
 void runXboard(Game& game, std::string next) {
   static char line[PathSize];
   do {
-    if (next.empty()) {
+    if (!fitsLineBuffer(next)) {
       reportOverlongLine();
       continue;
     }

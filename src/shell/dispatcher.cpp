@@ -39,6 +39,17 @@ bool readScaled(const char* text, int& field, int factor) {
   return true;
 }
 
+// Reads seconds, whole or with a fraction (interfaces send st 0.05), into milliseconds,
+// saturated; an unreadable number leaves the field as it was (false).
+bool readSeconds(const char* text, int& field) {
+  char* end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  if (end == text || seconds != seconds) return false;
+  const double ms = seconds * 1000.0 + (seconds < 0 ? -0.5 : 0.5);
+  field = ms >= INT_MAX ? INT_MAX : (ms <= INT_MIN ? INT_MIN : static_cast<int>(ms));
+  return true;
+}
+
 // Analysis goes on from whatever position a command leaves.
 void resumeAnalysis(Game& game) {
   if (inOut.mode == ModeAnalyze) startAnalysis(game, inOut.depthLimit);
@@ -141,22 +152,33 @@ void newCommand(Game& game, char*) {
   inOut.ownRating = inOut.oppRating = -1;
 }
 
-void easy(Game&, char*) { inOut.ponder = 0; }
+// Pondering ends with it; the engine's own search goes on.
+void easy(Game& game, char*) {
+  inOut.ponder = 0;
+  if (game.searchThread.joinable() && game.searcher.limits.ponder) stopSearch(game);
+}
 void hard(Game&, char*) { inOut.ponder = 1; }
 void post(Game&, char*) { inOut.post = 1; }
 void nopost(Game&, char*) { inOut.post = 0; }
 
 void level(Game&, char* line) {
-  int moves = inOut.movesPerControl, increment = 0;
-  char base[64];
+  int moves = inOut.movesPerControl;
+  char base[64], increment[64];
   const char* args = line[5] ? line + 6 : line + 5;
-  int n = std::sscanf(args, "%d %63s %d", &moves, base, &increment);
+  int n = std::sscanf(args, "%d %63s %63s", &moves, base, increment);
   if (n >= 1) inOut.movesPerControl = moves;
-  if (n >= 3) inOut.incrementMs = scaled(increment, 1000);
+  if (n >= 3) readSeconds(increment, inOut.incrementMs);
   inOut.moveTimeMs = 0;
 }
 
 void undo(Game& game, char*) {
+  undoMove(game);
+  resumeAnalysis(game);
+}
+
+// Takes back the engine's last move and the opponent's before it.
+void remove(Game& game, char*) {
+  undoMove(game);
   undoMove(game);
   resumeAnalysis(game);
 }
@@ -182,7 +204,7 @@ void moveNow(Game& game, char*) {
   inOut.mode = ModePlay;
 }
 void st(Game&, char* line) {
-  if (readScaled(line + 2, inOut.timeMs, 1000)) inOut.moveTimeMs = inOut.timeMs;
+  if (readSeconds(line + 2, inOut.timeMs)) inOut.moveTimeMs = inOut.timeMs;
 }
 
 void sd(Game&, char* line) {
@@ -247,6 +269,7 @@ constexpr Command Commands[] = {
     {"nopost\n", Match::Exact, Passes, nopost},
     {"level", Match::Prefix, Passes, level},
     {"undo\n", Match::Exact, Stops, undo},
+    {"remove\n", Match::Exact, Stops, remove},
     {"force", Match::Prefix, Stops, force},
     {"analyze\n", Match::Exact, Stops, analyze},
     {"exit\n", Match::Exact, Stops, leaveAnalysis},
@@ -282,7 +305,7 @@ enum class WhileThinking { RunNow, Later, MoveNow, Abandon };
 
 WhileThinking whileThinking(const std::string& line) {
   if (line == "?\n") return WhileThinking::MoveNow;
-  if (line.empty()) return WhileThinking::RunNow;
+  if (!fitsLineBuffer(line)) return WhileThinking::RunNow;
   if (isMoveText(line.c_str())) return WhileThinking::Abandon;
   const Command* c = findCommand(line.c_str());
   if (!c || c->onSearch == Passes) return WhileThinking::RunNow;
@@ -290,7 +313,7 @@ WhileThinking whileThinking(const std::string& line) {
 }
 
 void runNow(Game& game, const std::string& text) {
-  if (text.empty()) {
+  if (!fitsLineBuffer(text)) {
     reportOverlongLine();
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "board/attack.h"
 #include "board/move.h"
@@ -67,7 +68,8 @@ bool shouldResign(const Game& game) {
   if (p <= 20 || s(2) >= -500) return false;
   int recent = (s(2) + s(4) + s(6) + s(8) + s(10)) / 5;
   int older = (s(12) + s(14) + s(16) + s(18) + s(20)) / 5;
-  std::printf("fs=%d ls=%d\n", older, recent);
+  // A debug line: strong mode keeps standard output to the protocol.
+  std::fprintf(inOut.searchMode == SearchMode::Strong ? stderr : stdout, "fs=%d ls=%d\n", older, recent);
   return older < -500 && recent < older - 100;
 }
 
@@ -105,8 +107,15 @@ int applyGameMove(Game& game, Move move) {
     pushKey(game.keyHistory, p.code, 0);
     if (countRepetitions(game.keyHistory, p.code) == 3) return GameRepetition;
   }
-  if (inOut.mode == ModePlay && shouldResign(game)) return p.side == White ? GameWhiteResigns : GameBlackResigns;
+  // The side whose scores are this bad resigns, whichever side has just moved.
+  if (inOut.mode == ModePlay && shouldResign(game))
+    return game.scoreSide[game.plyCount - 2] == White ? GameWhiteResigns : GameBlackResigns;
   return GameOn;
+}
+
+void recordSearchScore(Game& game, int score) {
+  game.scoreHistory[game.plyCount + 1] = game.scoreHistory[game.plyCount] = score;
+  game.scoreSide[game.plyCount + 1] = game.scoreSide[game.plyCount] = static_cast<unsigned char>(game.position.side);
 }
 
 bool readLegalMove(Position& position, const char* text, Move& move) {
@@ -133,4 +142,17 @@ void undoMove(Game& game) {
   if (game.fiftyCount > 0) --game.fiftyCount;
   --game.plyCount;
   unmakeMove(game.position, game.playedMoves[game.plyCount]);
+}
+
+void forgetOldestPlies(Game& game, int plies) {
+  if (plies <= 0) return;
+  if (plies > game.plyCount) plies = game.plyCount;
+  const int kept = game.plyCount - plies;
+  std::memmove(game.playedMoves, game.playedMoves + plies, sizeof(UndoRecord) * static_cast<std::size_t>(kept));
+  std::memmove(game.scoreHistory, game.scoreHistory + plies, sizeof(int) * static_cast<std::size_t>(kept + 2));
+  std::memmove(game.scoreSide, game.scoreSide + plies, static_cast<std::size_t>(kept + 2));
+  game.plyCount = kept;
+  // The book knows games only from their first move.
+  openingBook.following = 0;
+  game.fromInitialPosition = false;
 }

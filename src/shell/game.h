@@ -31,7 +31,10 @@ class Game {
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
-  int scoreHistory[MaxGamePlies + 1] = {};
+  // Each search writes its ply and the next, also at a full record.
+  int scoreHistory[MaxGamePlies + 2] = {};
+  // The side each score is for: the side to move when its search ran.
+  unsigned char scoreSide[MaxGamePlies + 2] = {};
   KeyHistory keyHistory;
   std::thread searchThread;
   // Lets the main thread wait for the search thread with a time-out.
@@ -64,3 +67,8 @@ int applyUserMove(Game& game, const char* text);
 bool hasNoLegalMove(Game& game);
 void undoMove(Game& game);
 bool shouldResign(const Game& game);
+// Stores the score of a search on the current position at this ply and the next.
+void recordSearchScore(Game& game, int score);
+// Drops the oldest `plies` moves from the record, which then starts later; the position,
+// keys and fifty-move count stay. For interfaces that send games longer than the record.
+void forgetOldestPlies(Game& game, int plies);

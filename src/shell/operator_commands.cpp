@@ -15,6 +15,7 @@
 #include "shell/in_out.h"
 #include "shell/numbers.h"
 #include "shell/position_runs.h"
+#include "shell/search_output.h"
 
 namespace {
 

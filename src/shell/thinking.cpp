@@ -12,6 +12,7 @@
 #include "search/time_manager.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
+#include "shell/search_output.h"
 
 namespace {
 
@@ -64,9 +65,10 @@ void prepareGameSearch(Game& game, int budgetMs, int depthLimit) {
   limits.post = inOut.post != 0;
   limits.minOutputDepth = inOut.minOutputDepth;
   limits.analysis = inOut.mode == ModeAnalyze;
+  limits.report = printReports(ThinkingStyle::ClassicXboard);
   if (inOut.searchMode == SearchMode::Strong) {
     limits.mode = SearchMode::Strong;
-    limits.style = ThinkingStyle::EngineView;
+    limits.report = printReports(ThinkingStyle::EngineView);
     limits.threads = inOut.threads;
     const TimePlan plan = strongPlan(game, inOut.timeMs);
     // A budget from the clock has its own target; any other is used whole.
@@ -128,7 +130,7 @@ void finishThinking(Game& game, Move& move) {
   requestStop(game.searcher);
   game.searchThread.join();
   SearchTree& t = game.searcher;
-  game.scoreHistory[game.plyCount + 1] = game.scoreHistory[game.plyCount] = t.bestScore;
+  recordSearchScore(game, t.bestScore);
   move = t.bestMove;
   // A search that ran no iteration (a depth limit of 1) has no move of its own.
   if (isNoMoveWord(move) || !legalMove(game.position, move)) {

@@ -11,11 +11,12 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "book/book.h"
-#include "search/thinking.h"
+#include "search/iterate.h"
 #include "search/trans_table.h"
 #include "shell/dispatcher.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
+#include "shell/search_output.h"
 #include "shell/thinking.h"
 #include "shell/uci_options.h"
 
@@ -30,6 +31,8 @@ struct UciSession {
   std::string fen;
   std::vector<std::string> moves;
   bool positioned = false;  // a position came since ucinewgame
+  // A discarded line may have been a position: no move is given until the next one.
+  bool positionLost = false;
   bool oneGame = true;      // and every one extended the last, from the initial position
   bool learnt = false;
   int engineSide = NoColour;
@@ -124,8 +127,8 @@ void finishSearch(Game& game, UciSession& s) {
   Move best = t.bestMove;
   if (isNoMoveWord(best) || !isPseudoLegal(game.position, best) || !keepsKingSafe(game.position, best))
     best = t.limits.rootMoveCount ? t.limits.rootMoves[0] : firstLegalMove(game.position);
-  const Move ponder = t.rootPv[0].move == best ? t.rootPv[1].move : NoMove;
-  game.scoreHistory[game.plyCount + 1] = game.scoreHistory[game.plyCount] = t.bestScore;
+  const Move ponder = ponderMoveOf(t, best);
+  recordSearchScore(game, t.bestScore);
   reportBestMove(game, s, best, ponder);
 }
 
@@ -163,11 +166,18 @@ void setPosition(Game& game, UciSession& s, const std::vector<std::string>& w) {
     s.moves.clear();
   }
   s.positioned = true;
+  s.positionLost = false;
   if (!fromStart) s.oneGame = false;
   int code = GameOn;
   for (; played < moves.size(); ++played) {
     Move m = NoMove;
-    if (game.plyCount >= MaxGamePlies || !uciMove(game.position, moves[played], m)) {
+    // A game longer than the record: it keeps the later half, with the keys and counts
+    // that the rules need.
+    if (game.plyCount >= MaxGamePlies - 1) {
+      forgetOldestPlies(game, MaxGamePlies / 2);
+      s.oneGame = false;
+    }
+    if (!uciMove(game.position, moves[played], m)) {
       std::printf("info string Illegal move %s: the moves stop before it\n", moves[played].c_str());
       return;
     }
@@ -192,10 +202,11 @@ void go(Game& game, UciSession& s, const std::vector<std::string>& w) {
   SearchLimits limits;
   limits.post = true;
   limits.minOutputDepth = 1;
-  limits.style = ThinkingStyle::Uci;
+  limits.report = printReports(ThinkingStyle::Uci);
   limits.mode = inOut.searchMode;
   if (inOut.searchMode == SearchMode::Strong) limits.threads = inOut.threads;
-  long long clock[2] = {-1, -1}, inc[2] = {0, 0}, movesToGo = 0, moveTime = -1, depth = 0, mate = 0, nodes = 0;
+  // -1: not given.
+  long long clock[2] = {-1, -1}, inc[2] = {0, 0}, movesToGo = 0, moveTime = -1, depth = -1, mate = -1, nodes = -1;
   bool infinite = false, ponder = false;
   struct Number {
     const char* name;
@@ -230,6 +241,11 @@ void go(Game& game, UciSession& s, const std::vector<std::string>& w) {
   }
   const int side = static_cast<int>(game.position.side);
   s.engineSide = side;
+  if (s.positionLost) {
+    std::printf("info string no position: the last position line was too long\n");
+    printBestMove(game.position, NoMove, NoMove);
+    return;
+  }
   if (firstLegalMove(game.position) == NoMove) {
     std::printf("info string no legal move\n");
     printBestMove(game.position, NoMove, NoMove);
@@ -238,16 +254,18 @@ void go(Game& game, UciSession& s, const std::vector<std::string>& w) {
   int budget = -1;
   if (moveTime >= 0) budget = static_cast<int>(std::min(moveTime, static_cast<long long>(INT_MAX / 2)));
   else if (clock[side] >= 0) budget = uciBudget(clock[side], inc[side], movesToGo);
-  const bool plain = !infinite && !ponder && !depth && !mate && !nodes && limits.rootMoveCount == 0;
+  const bool plain = !infinite && !ponder && depth < 0 && mate < 0 && nodes < 0 && limits.rootMoveCount == 0;
   Move m = NoMove;
   if (plain && s.settings.ownBook && bookMove(game, m)) {
     std::printf("info string book move\n");
     reportBestMove(game, s, m, NoMove);
     return;
   }
-  if (depth > 0) limits.depthLimit = static_cast<int>(std::min(depth, 63LL)) + 1;
-  if (mate > 0) limits.depthLimit = static_cast<int>(std::min(2 * mate, 63LL)) + 1;
-  limits.nodeLimit = static_cast<unsigned>(std::min(nodes, static_cast<long long>(UINT_MAX)));
+  // Depth 0, mate 0 and nodes 0 ask for a move at once: the shallowest search gives it.
+  if (depth >= 0) limits.depthLimit = static_cast<int>(std::clamp(depth, 1LL, 63LL)) + 1;
+  if (mate >= 0) limits.depthLimit = static_cast<int>(std::clamp(2 * mate, 1LL, 63LL)) + 1;
+  if (nodes == 0) limits.depthLimit = 2;
+  if (nodes > 0) limits.nodeLimit = static_cast<unsigned>(std::min(nodes, static_cast<long long>(UINT_MAX)));
   // Without a clock, or until ponderhit, only stop, the limits or a mate end the search.
   limits.analysis = budget < 0 || ponder || infinite;
   limits.budgetMs = budget > 0 ? budget : 0;
@@ -279,6 +297,7 @@ void identify(const UciSession& s) {
 bool handle(Game& game, UciSession& s, const std::string& line) {
   if (line.empty()) {
     std::printf("info string line too long: discarded\n");
+    s.positionLost = true;
     return true;
   }
   const std::vector<std::string> w = words(line);

@@ -305,15 +305,21 @@ TEST(KillersAndHistory, HistoryOrdersQuietMoves) {
   EXPECT_EQ(list[1].first, "d2d4");
 }
 
-TEST(PrintOrdering, ListsEveryMoveWithItsStage) {
+TEST(RootOrdering, ListsEveryMoveWithItsStage) {
   TreeOnPosition t(Captures);
-  testing::internal::CaptureStdout();
-  printOrdering(*t.tree);
-  std::fflush(stdout);
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out.rfind("c3b5 (2)\nc3e4 (5)\n", 0), 0u) << out;
-  EXPECT_NE(out.find("c3d5 (10)\nd1d5 (10)\n"), std::string::npos) << out;
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), pseudoLegalCount(t.position));
+  Move moves[PickerSlots];
+  int stages[PickerSlots];
+  const int n = rootOrdering(*t.tree, moves, stages, PickerSlots);
+  ASSERT_EQ(n, pseudoLegalCount(t.position));
+  ASSERT_GE(n, 4);
+  const std::pair<std::string, int> ends[] = {{t.text(moves[0]), stages[0]},
+                                              {t.text(moves[1]), stages[1]},
+                                              {t.text(moves[n - 2]), stages[n - 2]},
+                                              {t.text(moves[n - 1]), stages[n - 1]}};
+  const std::pair<std::string, int> expected[] = {{"c3b5", 2}, {"c3e4", 5}, {"c3d5", 10}, {"d1d5", 10}};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ends[i], expected[i]) << i;
+  // A short room is never overrun.
+  EXPECT_EQ(rootOrdering(*t.tree, moves, stages, 3), 3);
 }
 
 }  // namespace

@@ -42,6 +42,20 @@ struct TreeOnPosition {
   }
 };
 
+// Collects what a search reports, for the tests to read.
+struct ReportLog {
+  std::shared_ptr<std::vector<SearchReport>> all = std::make_shared<std::vector<SearchReport>>();
+  SearchReporter reporter() const {
+    return [log = all](const SearchReport& r) { log->push_back(r); };
+  }
+  std::vector<SearchReport> of(ReportKind kind) const {
+    std::vector<SearchReport> found;
+    for (const SearchReport& r : *all)
+      if (r.kind == kind) found.push_back(r);
+    return found;
+  }
+};
+
 inline bool hasLegalMove(Position& p) {
   Move list[MaxMoves];
   int side = static_cast<int>(p.side);

@@ -9,7 +9,6 @@
 #include "search/alpha_beta.h"
 #include "search/iterate.h"
 #include "search/quiesce.h"
-#include "search/thinking.h"
 #include "search/trans_table.h"
 #include "search_fixture.h"
 
@@ -398,64 +397,36 @@ TEST_F(SearchTest, ExactRootEntryEndsTheIterationWithoutOutput) {
   Move e4 = t.move("e2e4");
   store(*table, t.position.code, 20, 37, e4, BoundExact, 0);
   t.tree->bestScore = 37;
-  testing::internal::CaptureStdout();
+  ReportLog log;
+  t.tree->limits.report = log.reporter();
   iterate(*t.tree);
-  std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(log.of(ReportKind::Line).empty());
+  // The answer is still reported, as the search's last word.
+  const auto finished = log.of(ReportKind::Finished);
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].bestMove, e4);
+  EXPECT_EQ(finished[0].line[0], e4);
+  EXPECT_EQ(finished[0].score, 37);
   EXPECT_EQ(t.tree->bestMove, e4);
   EXPECT_EQ(t.tree->bestScore, 37);
   EXPECT_EQ(t.tree->nodes, 3u);
 }
 
-std::string captured(Position& p, int depth, int score, int ms, unsigned nodes, UndoRecord* line) {
-  testing::internal::CaptureStdout();
-  reportThinking(p, ThinkingReport{depth, score, ms, nodes, line}, ThinkingStyle::ClassicXboard);
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
-
-TEST(Thinking, LayoutAndMarkers) {
-  const struct {
-    Move end;
-    const char* marker;
-  } cases[] = {{PvQuiesce, ""},     {PvNull, " NULL"}, {PvHash, " HASH"}, {PvMate, "#"},
-               {PvStalemate, " STALE"}, {PvRepetition, " REP"}, {PvFifty, ""}, {PvTablebase, " EGTB"}};
-  for (auto& c : cases) {
-    TreeOnPosition t(StartFen);
-    UndoRecord line[4];
-    line[0].move = t.move("e2e4");
-    UndoRecord after;
-    after.move = line[0].move;
-    makeMove(t.position, after);
-    line[1].move = t.move("e7e5");
-    unmakeMove(t.position, after);
-    line[2].move = c.end;
-    std::uint64_t code = t.position.code;
-    EXPECT_EQ(captured(t.position, 5, 23, 1230, 45678, line),
-              std::string("   5      23    123    45678  e2e4 e7e5 ") + c.marker + "\n");
-    EXPECT_EQ(t.position.code, code);
-  }
-  TreeOnPosition black("4k3/8/8/8/8/8/8/4K3 b - -");
-  UndoRecord line[2];
-  line[0].move = black.move("e8d8");
-  line[1].move = PvQuiesce;
-  EXPECT_EQ(captured(black.position, 12, 150, 99999, 7, line), "  12    -150   9999        7  e8d8 \n");
-  line[0].move = PvMate;
-  EXPECT_EQ(captured(black.position, 1, -99999, 5, 1, line), "   1   99999      0        1  #\n");
-}
-
 TEST_F(SearchTest, ThinkingLinesFromTheRoot) {
   TreeOnPosition t("6k1/5ppp/8/8/8/8/8/3QK2R w - -");
   limits.post = true;
-  limits.minOutputDepth = 99;  // only mate scores print
+  limits.minOutputDepth = 99;  // only mate scores are reported
+  ReportLog log;
+  limits.report = log.reporter();
   prepare(t, 6);
-  testing::internal::CaptureStdout();
   iterate(*t.tree);
-  std::fflush(stdout);
-  std::string out = testing::internal::GetCapturedStdout();
-  ASSERT_FALSE(out.empty());
-  EXPECT_EQ(out.substr(0, 13), "   1   99998 ") << out;
-  EXPECT_NE(out.find("  d1d8 #\n"), std::string::npos) << out;
+  const auto lines = log.of(ReportKind::Line);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].depth, 1);
+  EXPECT_EQ(lines[0].score, MateScore - 1);
+  EXPECT_EQ(t.text(lines[0].line[0]), "d1d8");
+  EXPECT_EQ(lines[0].line[1], PvMate);
+  EXPECT_EQ(lines[0].position, &t.position);
 }
 
 TEST_F(SearchTest, QuiescenceStandsPatWithoutCaptures) {

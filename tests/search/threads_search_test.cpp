@@ -19,7 +19,6 @@ class ThreadsStrong : public testing::Test {
     testing::internal::GetCapturedStdout();
     transTable = table.get();
     limits.mode = SearchMode::Strong;
-    limits.style = ThinkingStyle::EngineView;
     limits.post = false;
     limits.analysis = true;
     limits.threads = 4;

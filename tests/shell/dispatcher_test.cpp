@@ -47,10 +47,14 @@ TEST(Dispatcher, CommandsSetTheirFields) {
       {"st", {&InOut::timeMs, 30000}, None},
       {"stop", {&InOut::timeMs, 30000}, None},  // not st
       {"otime 100", {&InOut::timeMs, 30000}, None},
+      {"st 0.05", {&InOut::timeMs, 50}, {&InOut::moveTimeMs, 50}},  // interfaces send fractions
+      {"st 2.5", {&InOut::timeMs, 2500}, {&InOut::moveTimeMs, 2500}},
       {"time 2147483647", {&InOut::timeMs, INT_MAX}, None},
       {"st -3000000", {&InOut::timeMs, INT_MIN}, None},
       {"level 40 5 0", {&InOut::movesPerControl, 40}, {&InOut::incrementMs, 0}},
       {"level 0 2:30 12", {&InOut::movesPerControl, 0}, {&InOut::incrementMs, 12000}},
+      {"level 0 1:00 0.5", {&InOut::movesPerControl, 0}, {&InOut::incrementMs, 500}},
+      {"level 0 1:00 x", {&InOut::movesPerControl, 0}, {&InOut::incrementMs, 500}},
       {"level 1 1 9999999", {&InOut::movesPerControl, 1}, {&InOut::incrementMs, INT_MAX}},
       {"level", {&InOut::movesPerControl, 1}, {&InOut::incrementMs, INT_MAX}},
       {"rating 2400 2600", {&InOut::ownRating, 2400}, {&InOut::oppRating, 2600}},

@@ -94,6 +94,47 @@ TEST_F(GameTest, ResignationNeedsALongBadRun) {
   game->plyCount = 0;
 }
 
+// The side whose scores ran low resigns: the engine's after its own move or the
+// opponent's, and in self-play the side to move.
+TEST_F(GameTest, TheSideOfTheBadScoresResigns) {
+  struct Case {
+    unsigned char scoresOf;
+    int code;
+  } cases[] = {{White, GameWhiteResigns}, {Black, GameBlackResigns}};
+  for (const Case& c : cases) {
+    setUp(StartFen);
+    game->plyCount = 30;
+    for (int back = 2; back <= 20; back += 2) {
+      game->scoreHistory[31 - back] = back <= 10 ? -700 : -550;
+      game->scoreSide[31 - back] = c.scoresOf;
+    }
+    Move move = NoMove;
+    ASSERT_TRUE(readLegalMove(game->position, "e2e4", move));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(applyGameMove(*game, move), c.code) << int{c.scoresOf};
+    testing::internal::GetCapturedStdout();
+  }
+  game->plyCount = 0;
+}
+
+// A game longer than the record keeps its later plies and takes back as far as it holds them.
+TEST_F(GameTest, ForgettingOldPliesKeepsThePosition) {
+  for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6"}) EXPECT_EQ(play(m), GameOn);
+  const Position before = game->position;
+  game->scoreHistory[3] = 17;
+  game->scoreSide[3] = Black;
+  forgetOldestPlies(*game, 3);
+  EXPECT_EQ(game->plyCount, 1);
+  EXPECT_EQ(game->scoreHistory[0], 17);
+  EXPECT_EQ(game->scoreSide[0], Black);
+  EXPECT_EQ(game->position.code, before.code);
+  EXPECT_FALSE(game->fromInitialPosition);
+  undoMove(*game);
+  EXPECT_EQ(game->plyCount, 0);
+  Move move = NoMove;
+  EXPECT_TRUE(readLegalMove(game->position, "b8c6", move));  // the position after 1. e4 e5 2. Nf3
+}
+
 // Moves that keep coming after the fifty-move end must neither overrun the
 // record nor the key history, and the game must still undo to its start.
 TEST_F(GameTest, FullRecordRefusesFurtherMoves) {
