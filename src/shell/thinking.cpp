@@ -3,6 +3,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <memory>
 
 #include "board/attack.h"
 #include "board/move.h"
@@ -57,6 +58,27 @@ bool bookMove(Game& game, Move& move) {
   return true;
 }
 
+// Thinking lines as xboard shows them. An analysis that ends by itself (a mate, the
+// depth limit) shows its last line even when the table answered the root and no line
+// came: a client may wait for one.
+SearchReporter xboardReporter(Game& game, ThinkingStyle style, const SearchLimits& limits) {
+  auto shown = std::make_shared<bool>(false);
+  const bool analysis = limits.analysis && limits.post;
+  const int minDepth = limits.minOutputDepth;
+  return [&game, style, shown, analysis, minDepth](const SearchReport& r) {
+    if (r.kind == ReportKind::Line) *shown = true;
+    const bool worthALine = r.depth >= minDepth || r.score > MateBound || r.score < -MateBound;
+    if (r.kind != ReportKind::Finished || !analysis || *shown || !worthALine || isNoMoveWord(r.bestMove) ||
+        stopRequested(game.searcher)) {
+      printReport(r, style);
+      return;
+    }
+    SearchReport line = r;
+    line.kind = ReportKind::Line;
+    printReport(line, style);
+  };
+}
+
 // The protocol state a search is started with.
 void prepareGameSearch(Game& game, int budgetMs, int depthLimit) {
   SearchLimits limits;
@@ -65,10 +87,10 @@ void prepareGameSearch(Game& game, int budgetMs, int depthLimit) {
   limits.post = inOut.post != 0;
   limits.minOutputDepth = inOut.minOutputDepth;
   limits.analysis = inOut.mode == ModeAnalyze;
-  limits.report = printReports(ThinkingStyle::ClassicXboard);
-  if (inOut.searchMode == SearchMode::Strong) {
+  const bool strong = inOut.searchMode == SearchMode::Strong;
+  limits.report = xboardReporter(game, strong ? ThinkingStyle::EngineView : ThinkingStyle::ClassicXboard, limits);
+  if (strong) {
     limits.mode = SearchMode::Strong;
-    limits.report = printReports(ThinkingStyle::EngineView);
     limits.threads = inOut.threads;
     const TimePlan plan = strongPlan(game, inOut.timeMs);
     // A budget from the clock has its own target; any other is used whole.

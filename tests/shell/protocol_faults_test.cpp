@@ -88,6 +88,10 @@ TEST(ThreadsProtocolSessions, MendedFaultsStayMended) {
        R"(([^\n]*\n)*move [a-h][1-8][a-h][1-8]\nHint: [a-h][1-8][a-h][1-8]\n)" + std::string("(") + ThinkingLines +
            ")?" + lit(FeatureLine),
        20000},
+      {"analysis of a mate in one shows its line each time",
+       {"setboard 7k/8/6K1/8/8/8/8/1Q6 w - -", "post", "analyze", "@sleep 300", "exit", "analyze", "@sleep 300",
+        "exit", "quit"},
+       repeated(R"( +1 +99998 +\d+ +\d+  b1b8 #?\n)", 2)},
       {"quit with a blank behind it", {"xboard", "quit "}, lit(FeatureLine), 5000},
       {"UCI quit with a tab behind it", {"isready", "quit\t"}, "readyok\n", 5000, Session{}.ini, uci},
       {"UCI depth, nodes and mate 0 answer at once",
