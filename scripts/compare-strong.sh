@@ -93,7 +93,7 @@ check() {  # label, pattern
     [ "$(cat "$work/ref/$name/rc")" = 0 ] || why="$why ref exit $(cat "$work/ref/$name/rc");"
     [ "$(cat "$work/new/$name/rc")" = 0 ] || why="$why new exit $(cat "$work/new/$name/rc");"
     cmp -s <(mask "$work/ref/$name/out") <(mask "$work/new/$name/out") ||
-      why="$why output differs:"$'\n'"$(diff <(mask "$work/ref/$name/out") <(mask "$work/new/$name/out") | head -8 | sed 's/^/      /')"
+      why="$why output differs:"$'\n'"$({ diff <(mask "$work/ref/$name/out") <(mask "$work/new/$name/out") || true; } | head -8 | sed 's/^/      /')"
     if [ -n "$why" ]; then
       bad=$((bad + 1))
       [ -z "$first" ] && first="  $name:$why"

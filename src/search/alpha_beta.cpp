@@ -10,6 +10,7 @@
 #include "board/keys.h"
 #include "board/tables.h"
 #include "egtb/tablebases.h"
+#include "eval/nnue_evaluate.h"
 #include "search/capture_value.h"
 #include "search/move_ordering.h"
 #include "search/quiesce.h"
@@ -127,11 +128,17 @@ bool enterChild(SearchTree& tree, int ply, Move move, unsigned checkBit, UndoRec
     unmakeMove(p, undo);
     return false;
   }
+  if (tree.limits.mode == SearchMode::Strong) networkMoveMade(*tree.evaluation, p, undo);
   record.move = move;
   record.captured = (result & MoveCaptured) && capturedType < 7 ? MaterialUnits[capturedType] : 0;
   tree.movedType[ply] = static_cast<unsigned char>(moved < 7 ? moved : 0);
   fifty = (result & (MoveCaptured | MovePawn)) ? 0 : fifty + 1;
   return true;
+}
+
+void leaveChild(SearchTree& tree, const UndoRecord& undo) {
+  unmakeMove(*tree.position, undo);
+  if (tree.limits.mode == SearchMode::Strong) networkMoveUnmade(*tree.evaluation);
 }
 
 template <class P>
@@ -430,7 +437,7 @@ int nodeSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
       const bool scout = best != NoMove && beta - alpha > 1;
       score = searchChild<P>(tree, sign, depth, alpha, beta, flags, childFifty, ply, scout, line);
     }
-    unmakeMove(p, undo);
+    leaveChild(tree, undo);
 
     if constexpr (P::strong) {
       if (stopped<P>(tree)) return 0;

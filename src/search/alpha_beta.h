@@ -19,6 +19,8 @@ int searchNode(SearchTree& tree, int sign, int depth, int alpha, int beta, int f
 // leave the king of the side not to move in check). `fifty` becomes the child's count.
 bool enterChild(SearchTree& tree, int ply, Move move, unsigned checkBit, UndoRecord& undo, unsigned& result,
                 int& fifty);
+// Takes back a move that enterChild made.
+void leaveChild(SearchTree& tree, const UndoRecord& undo);
 // The child's score for the mover: with `scout` a null window first, then the full
 // window when the score lands inside it. A reduction searches the scout shallower
 // first and repeats it at full depth when it beats alpha.

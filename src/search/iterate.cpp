@@ -4,6 +4,7 @@
 
 #include "board/attack.h"
 #include "board/clock.h"
+#include "eval/nnue_evaluate.h"
 #include "search/alpha_beta.h"
 #include "search/move_ordering.h"
 #include "search/search_common.h"
@@ -117,6 +118,9 @@ int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int
 
   TransEntry* entry = nullptr;
   Move hashMove = NoMove;
+  // A search of some root moves only is no answer for the position: it takes none from
+  // the table and leaves none there.
+  const bool restricted = tree.limits.rootMoveCount > 0;
   if constexpr (P::strong) {
     // Strong mode always searches the root: a stored result may predate a repetition.
     tree.staticEval[0] = -Infinity;
@@ -125,7 +129,7 @@ int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int
     if (!isNoMoveWord(tree.bestMove) && isPseudoLegal(p, tree.bestMove)) hashMove = tree.bestMove;
   } else {
     entry = probeTable(tree, p.code);
-    if (entry && entryDepth(*entry) >= depth) {
+    if (entry && !restricted && entryDepth(*entry) >= depth) {
       unsigned bound = entryBound(*entry);
       if (bound == BoundExact) {
         if (isPseudoLegal(p, entryMove(*entry))) {
@@ -162,7 +166,7 @@ int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int
     }
     onlyMove = move;
     int score = searchChild<P>(tree, sign, depth, best, beta, flags, childFifty, 0, bestMove != NoMove, line);
-    unmakeMove(p, undo);
+    leaveChild(tree, undo);
 
     if (score > best && !stopped<P>(tree)) {
       if constexpr (P::strong) {
@@ -172,10 +176,10 @@ int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int
         if constexpr (P::strong) {
           // A move that fails high is kept: the search may stop before the wider window ends.
           tree.bestMove = move;
-          storeStrong(tree, p.code, depth, score, NoEval, move, BoundLower, 0);
+          if (!restricted) storeStrong(tree, p.code, depth, score, NoEval, move, BoundLower, 0);
         } else {
           if (!(result & (MoveCaptured | MovePromoted))) updateKillersAndHistory(tree, move, depth, 0);
-          storeTable(tree, p.code, depth, score, move, BoundLower);
+          if (!restricted) storeTable(tree, p.code, depth, score, move, BoundLower);
         }
         return score;
       }
@@ -199,13 +203,14 @@ int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int
     int score = checkType ? -MateScore : 0;
     tree.bestMove = checkType ? PvMate : PvStalemate;
     tree.bestScore = score;
+    if (restricted) return score;
     if constexpr (P::strong)
       storeStrong(tree, p.code, MaxSharedDepth, score, NoEval, NoMove, BoundExact, 0);
     else
       storeTableAlways(tree, p.code, 0, score, NoMove, BoundExact);
     return score;
   }
-  if (stopped<P>(tree)) return best;
+  if (stopped<P>(tree) || restricted) return best;
   if constexpr (P::strong) {
     storeStrong(tree, p.code, depth, best, NoEval, bestMove, bestMove == NoMove ? BoundUpper : BoundExact, 0);
     return best;
@@ -282,6 +287,7 @@ int iterateStrong(SearchTree& tree) {
   const bool reports = limits.post && !tree.helper;
   const int flags = DrawDetect | (reports ? CollectPv : 0);
   const int sign = tree.position->side == White ? 1 : -1;
+  networkStart(*tree.evaluation, *tree.position);
   if (!tree.helper) startHelpers(tree);
   int ran = 0;
   while (tree.iteration < limits.depthLimit) {

@@ -4,6 +4,7 @@
 
 #include "board/attack.h"
 #include "eval/evaluation.h"
+#include "eval/nnue_evaluate.h"
 #include "search/capture_value.h"
 #include "search/search_common.h"
 
@@ -51,11 +52,17 @@ int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth) {
   Position& p = *tree.position;
 
   Evaluation& evaluation = *tree.evaluation;
-  prepareEvaluation(evaluation, p);
-  int pawns = pawnEvaluate(evaluation);
-  int lazy = sign * (pawns + materialBalance(p) +
-                     15 * (3 * (p.wmaterial - p.bmaterial) + p.wpmaterial - p.bpmaterial));
-  int score = (lazy - LazyMargin >= beta || lazy + LazyMargin <= alpha) ? lazy : staticEvaluation<P>(tree, sign, p);
+  int score;
+  if (P::strong && usesNetwork(evaluation)) {
+    // The net costs less than the hand-made estimate that would stand in for it.
+    score = staticEvaluation<P>(tree, sign, p);
+  } else {
+    prepareEvaluation(evaluation, p);
+    int pawns = pawnEvaluate(evaluation);
+    int lazy = sign * (pawns + materialBalance(p) +
+                       15 * (3 * (p.wmaterial - p.bmaterial) + p.wpmaterial - p.bpmaterial));
+    score = (lazy - LazyMargin >= beta || lazy + LazyMargin <= alpha) ? lazy : staticEvaluation<P>(tree, sign, p);
+  }
   Move best = NoMove;
 
   if (score < beta) {
@@ -78,8 +85,10 @@ int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth) {
         unmakeMove(p, undo);
         continue;
       }
+      if constexpr (P::strong) networkMoveMade(evaluation, p, undo);
       int value = -quiesce<P>(tree, -sign, -beta, -score, qdepth + 1);
       unmakeMove(p, undo);
+      if constexpr (P::strong) networkMoveUnmade(evaluation);
       if (value > score) {
         score = value;
         best = moves[at];

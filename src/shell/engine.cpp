@@ -2,8 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "book/book.h"
+#include "eval/nnue_evaluate.h"
 #include "shell/in_out.h"
 #include "shell/thinking.h"
 
@@ -44,7 +46,6 @@ void makeHashTable(Engine& engine) {
   engine.hash.reset();
   engine.hash = std::make_unique<TransTable>(inOut.hashMb, tablesReport(engine));
   transTable = engine.hash.get();
-  if (engine.voice == Voice::StrongXboard) note(engine, "Hash entries = %u", engine.hash->entryCount);
 }
 
 void makePawnTable(Engine& engine) {
@@ -52,7 +53,6 @@ void makePawnTable(Engine& engine) {
   engine.pawns.reset();
   engine.pawns = std::make_unique<PawnTable>(inOut.pawnHashMb, tablesReport(engine));
   pawnTable = engine.pawns.get();
-  if (engine.voice == Voice::StrongXboard) note(engine, "Pawn Hash entries = %u", engine.pawns->count);
 }
 
 void openTablebases(Engine& engine) {
@@ -78,7 +78,17 @@ void clearHashTables(Engine& engine) {
   if (engine.pawns) clear(*engine.pawns);
 }
 
+void loadNetwork(Engine& engine) {
+  std::string message;
+  useNetwork(evaluator, chooseNetwork(inOut.evalFile, message));
+  if (message.empty()) return;
+  // Before uciok an interface may take any line amiss: the operator reads standard error.
+  if (engine.voice == Voice::Uci && engine.started) std::printf("info string %s\n", message.c_str());
+  else std::fprintf(stderr, "%s\n", message.c_str());
+}
+
 void startEngine(Engine& engine) {
+  loadNetwork(engine);
   makeHashTable(engine);
   makePawnTable(engine);
   openTablebases(engine);

@@ -45,3 +45,5 @@ void makePawnTable(Engine& engine);
 void openTablebases(Engine& engine);
 void openBookFile(Engine& engine);
 void clearHashTables(Engine& engine);
+// Gives the evaluation the net that EvalFile names; a file it cannot use is named once.
+void loadNetwork(Engine& engine);

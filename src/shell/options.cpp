@@ -37,6 +37,8 @@ constexpr OptionSpec Specs[] = {
      "the search: classic, or strong (pruning, threads, its own time use)"},
     {OptionId::MoveOverhead, "Move Overhead", "MOVE_OVERHEAD", OptionType::Spin, 0, 5000, nullptr, true, false,
      "milliseconds kept back from every move for the interface's and the network's delays"},
+    {OptionId::EvalFile, "EvalFile", "EVAL_FILE", OptionType::String, 0, 0, nullptr, true, false,
+     "strong mode's net: none (the hand-made evaluation), builtin, or a net file"},
     {OptionId::MinOutput, nullptr, "MINOUT", OptionType::Spin, INT_MIN, INT_MAX, nullptr, false, true,
      "first search depth whose thinking lines xboard gets"},
     {OptionId::Debug, nullptr, "DEBUG", OptionType::String, 0, 0, nullptr, false, false, "accepted, no effect"},
@@ -238,6 +240,7 @@ OptionValue optionValue(const InOut& state, OptionId id) {
     case OptionId::NalimovCache: v.number = state.egtbCacheMb; break;
     case OptionId::SearchMode: v.number = state.searchMode == SearchMode::Strong; break;
     case OptionId::MoveOverhead: v.number = state.moveOverheadMs; break;
+    case OptionId::EvalFile: v.text = state.evalFile; break;
     case OptionId::MinOutput: v.number = state.minOutputDepth; break;
     case OptionId::Debug:
     case OptionId::ClearHash: break;
@@ -308,6 +311,10 @@ void storeOption(Engine* engine, InOut& state, const OptionSpec& spec, const Opt
       return;
     case OptionId::SearchMode: state.searchMode = n ? SearchMode::Strong : SearchMode::Classic; return;
     case OptionId::MoveOverhead: state.moveOverheadMs = n; return;
+    case OptionId::EvalFile:
+      copyPath(state.evalFile, v.text);
+      if (acts) loadNetwork(*engine);
+      return;
     case OptionId::MinOutput: state.minOutputDepth = n; return;
     case OptionId::Debug: return;
     case OptionId::ClearHash:

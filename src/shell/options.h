@@ -20,6 +20,7 @@ enum class OptionId {
   NalimovCache,
   SearchMode,
   MoveOverhead,
+  EvalFile,
   MinOutput,
   Debug,
   ClearHash,

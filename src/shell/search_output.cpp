@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 
 #include "board/make_move.h"
 #include "board/move.h"
@@ -121,7 +122,20 @@ void printReport(const SearchReport& report, ThinkingStyle style) {
 }
 
 SearchReporter printReports(ThinkingStyle style) {
-  return [style](const SearchReport& report) { printReport(report, style); };
+  if (style != ThinkingStyle::Uci) return [style](const SearchReport& report) { printReport(report, style); };
+  // Clients read the score and line of a UCI search from its info lines: a search that
+  // printed none (its root answer came from the table) gives its last word as one.
+  auto printedLine = std::make_shared<bool>(false);
+  return [printedLine](const SearchReport& report) {
+    if (report.kind == ReportKind::Line) *printedLine = true;
+    if (report.kind == ReportKind::Finished && !*printedLine && !isNoMoveWord(report.bestMove)) {
+      SearchReport line = report;
+      line.kind = ReportKind::Line;
+      printReport(line, ThinkingStyle::Uci);
+      return;
+    }
+    printReport(report, ThinkingStyle::Uci);
+  };
 }
 
 void printBestMove(Position& position, Move best, Move ponder) {

@@ -13,6 +13,7 @@ enum class ThinkingStyle { ClassicXboard, EngineView, Uci };
 
 // A reporter that prints each report at once, in one write: the main thread may print
 // while the search thread reports, and a line written in pieces could be cut by the other's.
+// Under UCI every search prints a scored line: one that printed none ends with one.
 SearchReporter printReports(ThinkingStyle style);
 void printReport(const SearchReport& report, ThinkingStyle style);
 // The score as the line shows it.

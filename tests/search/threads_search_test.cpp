@@ -96,4 +96,31 @@ TEST(ThreadsStrongProtocol, PlayPonderAndAnalysisWithFourThreads) {
   EXPECT_EQ(engine.wait(), 0);
 }
 
+// UCI with four threads: the info lines read the shared table while helpers write it
+// (run under ThreadSanitizer in CI, where any race fails the exit status).
+TEST(ThreadsStrongProtocol, UciSearchesWithFourThreads) {
+  EngineProcess engine("HASH_SIZE 8\n", {}, {"--uci"});
+  engine.sendLine("setoption name SearchMode value strong");
+  engine.sendLine("setoption name Threads value 4");
+  engine.sendLine("position startpos moves e2e4 c7c5 g1f3");
+  const char* searches[] = {"go movetime 1500", "go depth 9 searchmoves d7d6 b8c6", "go infinite"};
+  for (const char* go : searches) {
+    engine.sendLine(go);
+    if (std::string(go) == "go infinite") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      engine.sendLine("stop");
+    }
+    const auto lines = engine.readUntil("bestmove", 60000);
+    ASSERT_FALSE(lines.empty()) << go;
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << go << ": " << lines.back();
+    EXPECT_GE(lines.size(), 2u) << go;
+    if (std::string(go).find("searchmoves") != std::string::npos) {
+      EXPECT_TRUE(lines.back().rfind("bestmove d7d6", 0) == 0 || lines.back().rfind("bestmove b8c6", 0) == 0)
+          << lines.back();
+    }
+  }
+  engine.sendLine("quit");
+  EXPECT_EQ(engine.wait(60000), 0);
+}
+
 }  // namespace
