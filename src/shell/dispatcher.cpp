@@ -18,6 +18,7 @@
 #include "shell/numbers.h"
 #include "shell/operator_commands.h"
 #include "shell/thinking.h"
+#include "shell/xboard_extensions.h"
 
 namespace {
 
@@ -100,6 +101,12 @@ void engineMove(Engine& engine, char* line) {
 void moveLine(Engine& engine, char* line) {
   Game& game = *engine.game;
   stopSearch(game);
+  // The extended protocol answers as interfaces read it: no board dump, one line.
+  Move move = NoMove;
+  if (speaksExtendedXboard(engine) && (game.plyCount >= MaxGamePlies || !readLegalMove(game.position, line, move))) {
+    std::printf("Illegal move: %s", line);
+    return;
+  }
   const int code = applyUserMove(game, line);
   if (code != GameOn) {
     printResult(code, line);
@@ -124,7 +131,9 @@ void go(Engine& engine, char* line) {
   if (inOut.ponder) startPondering(game, inOut.depthLimit);
 }
 
-void xboard(Engine&, char*) {
+void xboard(Engine& engine, char*) {
+  // The extended protocol's features answer protover.
+  if (speaksExtendedXboard(engine)) return;
   std::printf("feature setboard=1 san=0 analyze=1 myname=\"%s\"\n", EngineName);
   // The parallel search is strong mode's: the classic engine announces nothing more.
   if (inOut.searchMode == SearchMode::Strong) std::printf("feature smp=1\n");
@@ -312,23 +321,56 @@ constexpr Command Commands[] = {
     {"annotate", Match::Prefix, Stops, onGame<annotateCommand>},
 };
 
+// The extended protocol's, tried after the classic table. A command word stands alone or
+// is followed by a blank: `name` is not `namex`.
+constexpr Command ExtendedCommands[] = {
+    {"protover", Match::Prefix, Passes, protoverCommand},
+    {"ping", Match::Prefix, Waits, pingCommand},
+    {"memory", Match::Prefix, Waits, memoryCommand},
+    {"egtpath", Match::Prefix, Waits, egtpathCommand},
+    {"option", Match::Prefix, Waits, optionCommand},
+    {"accepted", Match::Prefix, Passes, ignoredCommand},
+    {"rejected", Match::Prefix, Passes, ignoredCommand},
+    {"computer", Match::Prefix, Passes, ignoredCommand},
+    {"name", Match::Prefix, Passes, ignoredCommand},
+    {"random", Match::Prefix, Passes, ignoredCommand},
+    {"ics", Match::Prefix, Passes, ignoredCommand},
+    {"otim", Match::Prefix, Passes, ignoredCommand},
+    {"hint", Match::Prefix, Passes, ignoredCommand},
+    {"bk", Match::Prefix, Passes, ignoredCommand},
+    {"draw", Match::Prefix, Passes, ignoredCommand},
+    {"variant normal", Match::Prefix, Passes, ignoredCommand},
+    {".", Match::Prefix, Passes, ignoredCommand},
+};
+
 bool matches(const Command& c, const char* line) {
-  return c.match == Match::Exact ? std::strcmp(line, c.text) == 0 : startsWith(line, c.text);
+  if (c.match == Match::Exact) return std::strcmp(line, c.text) == 0;
+  return startsWith(line, c.text);
 }
 
-const Command* findCommand(const char* line) {
+// Extended commands are whole words.
+bool matchesWord(const Command& c, const char* line) {
+  const std::size_t n = std::strlen(c.text);
+  return std::strncmp(line, c.text, n) == 0 && (line[n] == ' ' || line[n] == '\t' || line[n] == '\n' ||
+                                                 line[n] == '\r' || line[n] == 0);
+}
+
+const Command* findCommand(const char* line, bool extended) {
   for (const Command& c : Commands)
     if (matches(c, line)) return &c;
+  if (extended)
+    for (const Command& c : ExtendedCommands)
+      if (matchesWord(c, line)) return &c;
   return nullptr;
 }
 
 enum class WhileThinking { RunNow, Later, MoveNow, Abandon };
 
-WhileThinking whileThinking(const std::string& line) {
+WhileThinking whileThinking(const std::string& line, bool extended) {
   if (line == "?\n") return WhileThinking::MoveNow;
   if (!fitsLineBuffer(line)) return WhileThinking::RunNow;
   if (isMoveText(line.c_str())) return WhileThinking::Abandon;
-  const Command* c = findCommand(line.c_str());
+  const Command* c = findCommand(line.c_str(), extended);
   if (!c || c->onSearch == Passes) return WhileThinking::RunNow;
   return c->onSearch == Waits ? WhileThinking::Later : WhileThinking::Abandon;
 }
@@ -355,7 +397,7 @@ Interrupt waitForSearch(Engine& engine, int budgetMs) {
   for (;;) {
     while (examined < game.pendingLines.size()) {
       const auto at = game.pendingLines.begin() + static_cast<std::ptrdiff_t>(examined);
-      switch (whileThinking(*at)) {
+      switch (whileThinking(*at, speaksExtendedXboard(engine))) {
         case WhileThinking::Later:
           ++examined;
           break;
@@ -396,8 +438,12 @@ void dispatchCommand(Engine& engine, char* line) {
     moveLine(engine, line);
     return;
   }
-  const Command* c = findCommand(line);
-  if (!c) return;
+  const bool extended = speaksExtendedXboard(engine);
+  const Command* c = findCommand(line, extended);
+  if (!c) {
+    if (extended && line[0] != '\n' && line[0] != '\r' && line[0]) unknownCommand(line);
+    return;
+  }
   if (c->onSearch == Stops) stopSearch(game);
   c->run(engine, line);
 }

@@ -61,7 +61,7 @@ void openTablebases(Engine& engine) {
   if (!inOut.egtbPath[0]) return;
   engine.tables = std::make_unique<Tablebases>(inOut.egtbPath, inOut.egtbCacheMb, tablesReport(engine));
   tablebases = engine.tables.get();
-  if (!tablesReport(engine) && !quiet(engine))
+  if (!tablesReport(engine) && !quiet(engine) && engine.tables->maxMen > 0)
     note(engine, "tablebases for up to %d men, a cache of %u MB", engine.tables->maxMen, inOut.egtbCacheMb);
 }
 

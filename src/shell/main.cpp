@@ -21,9 +21,12 @@ int main(int argc, char** argv) {
   if (!uci) std::printf("feature done=0\n");
   readConfiguration("vendrake.ini", !uci);
   auto engine = std::make_unique<Engine>();
-  if (uci) engine->voice = Voice::Uci;
+  // The strong configuration speaks today's xboard: its features, done=1 among them,
+  // answer protover 2.
+  const bool extended = inOut.searchMode == SearchMode::Strong;
+  engine->voice = uci ? Voice::Uci : (extended ? Voice::StrongXboard : Voice::ClassicXboard);
   startEngine(*engine);
-  if (!uci) std::printf("feature done=1\n");
+  if (engine->voice == Voice::ClassicXboard) std::printf("feature done=1\n");
 
   runCommandLoop(*engine, stdin, uci);
   return 0;
