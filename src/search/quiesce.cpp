@@ -5,6 +5,7 @@
 #include "board/attack.h"
 #include "eval/evaluation.h"
 #include "search/capture_value.h"
+#include "search/child_moves.h"
 #include "search/search_common.h"
 
 namespace {
@@ -73,13 +74,13 @@ int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth) {
       scores[at] = QuiesceMark;
       UndoRecord undo;
       undo.move = moves[at];
-      makeMove(p, undo);
+      enterChild(tree, undo);
       if (inCheck(p, mover)) {
-        unmakeMove(p, undo);
+        leaveChild(tree, undo);
         continue;
       }
       int value = -quiesce<P>(tree, -sign, -beta, -score, qdepth + 1);
-      unmakeMove(p, undo);
+      leaveChild(tree, undo);
       if (value > score) {
         score = value;
         best = moves[at];
