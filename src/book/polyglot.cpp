@@ -16,7 +16,7 @@ namespace {
 // Polyglot's piece kinds count pawn, knight, bishop, rook, queen, king; by our types.
 constexpr int PolyglotKind[7] = {0, 5, 0, 2, 1, 3, 4};
 // Polyglot's promotion codes by our types: knight 1, bishop 2, rook 3, queen 4.
-constexpr unsigned PolyglotPromotion[7] = {0, 0, 0, 2, 1, 3, 4};
+constexpr unsigned PolyglotPromotion[8] = {0, 0, 0, 2, 1, 3, 4, 0};
 
 std::uint64_t readBigEndian(const unsigned char* bytes, int size) {
   std::uint64_t value = 0;

@@ -8,13 +8,22 @@
 
 #include "board/keys.h"
 #include "board/make_move.h"
+#include "eval/nnue_evaluate.h"
 #include "search/search_tree.h"
 
 // Makes undo.move (pseudo-legal) and returns the make result. The mover's king may be
-// left attacked: the caller tests that and leaves the child again.
-inline unsigned enterChild(SearchTree& tree, UndoRecord& undo) { return makeMove(*tree.position, undo); }
+// left attacked: the caller tests that and leaves the child again. Strong mode's net
+// follows the move (classic mode never reads it).
+inline unsigned enterChild(SearchTree& tree, UndoRecord& undo) {
+  const unsigned result = makeMove(*tree.position, undo);
+  if (tree.limits.mode == SearchMode::Strong) networkMoveMade(*tree.evaluation, *tree.position, undo);
+  return result;
+}
 
-inline void leaveChild(SearchTree& tree, UndoRecord& undo) { unmakeMove(*tree.position, undo); }
+inline void leaveChild(SearchTree& tree, UndoRecord& undo) {
+  unmakeMove(*tree.position, undo);
+  if (tree.limits.mode == SearchMode::Strong) networkMoveUnmade(*tree.evaluation);
+}
 
 // The side to move passes: the en-passant right goes and the code turns over.
 struct NullMove {

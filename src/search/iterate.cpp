@@ -4,6 +4,7 @@
 
 #include "board/attack.h"
 #include "board/clock.h"
+#include "eval/nnue_evaluate.h"
 #include "search/alpha_beta.h"
 #include "search/child_moves.h"
 #include "search/move_ordering.h"
@@ -288,6 +289,7 @@ int iterateStrong(SearchTree& tree) {
   tree.bestMoveChanges = 0;
   const bool reports = limits.post && !tree.helper;
   const int flags = DrawDetect | (reports ? CollectPv : 0);
+  networkStart(*tree.evaluation, *tree.position);
   if (!tree.helper) startHelpers(tree);
   int ran = 0;
   while (tree.iteration < limits.depthLimit) {

@@ -4,6 +4,7 @@
 
 #include "board/attack.h"
 #include "eval/evaluation.h"
+#include "eval/nnue_evaluate.h"
 #include "search/capture_value.h"
 #include "search/child_moves.h"
 #include "search/search_common.h"
@@ -52,11 +53,17 @@ int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth) {
   Position& p = *tree.position;
 
   Evaluation& evaluation = *tree.evaluation;
-  prepareEvaluation(evaluation, p);
-  int pawns = pawnEvaluate(evaluation);
-  int lazy = sign * (pawns + materialBalance(p) +
-                     15 * (3 * (p.wmaterial - p.bmaterial) + p.wpmaterial - p.bpmaterial));
-  int score = (lazy - LazyMargin >= beta || lazy + LazyMargin <= alpha) ? lazy : staticEvaluation<P>(tree, sign, p);
+  int score;
+  if (P::strong && usesNetwork(evaluation)) {
+    // The net costs less than the hand-made estimate that would stand in for it.
+    score = staticEvaluation<P>(tree, sign, p);
+  } else {
+    prepareEvaluation(evaluation, p);
+    int pawns = pawnEvaluate(evaluation);
+    int lazy = sign * (pawns + materialBalance(p) +
+                       15 * (3 * (p.wmaterial - p.bmaterial) + p.wpmaterial - p.bpmaterial));
+    score = (lazy - LazyMargin >= beta || lazy + LazyMargin <= alpha) ? lazy : staticEvaluation<P>(tree, sign, p);
+  }
   Move best = NoMove;
 
   if (score < beta) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "eval/nnue_evaluate.h"
 #include "search/iterate.h"
 #include "search/move_ordering.h"
 
@@ -73,6 +74,7 @@ void startHelpers(SearchTree& tree) {
     prepareSearch(t, h.position, tree.keyHistory ? &h.keys : nullptr, tree.stamp, tree.rootFifty, tree.bestScore,
                   limits);
     t.evaluation = &h.evaluation;
+    if (h.evaluation.network != tree.evaluation->network) useNetwork(h.evaluation, tree.evaluation->network);
     t.tablebaseLock = &pool.tablebaseLock;
     t.helper = true;
     t.depthOffset = (i + 1) % 2;

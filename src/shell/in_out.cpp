@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <thread>
 
+#include "eval/nnue_evaluate.h"
 #include "search/search_helpers.h"
 
 InOut inOut;
@@ -86,6 +88,8 @@ void applyKey(const ConfigLine& line) {
     if (!strong && std::strcmp(line.value, "classic") != 0)
       std::fprintf(stderr, "%s: SEARCH_MODE %s is unknown: the classic search is used\n", line.fileName, line.value);
     inOut.searchMode = strong ? SearchMode::Strong : SearchMode::Classic;
+  } else if (std::strcmp(key, "EVAL_FILE") == 0) {
+    copyPath(inOut.evalFile, line.value);
   } else if (std::strcmp(key, "THREADS") == 0) {
     inOut.threads = static_cast<int>(limited(line, 1, clampThreads(MaxThreads), 1));
   }
@@ -111,6 +115,16 @@ bool readLine(std::FILE* file, char (&line)[PathSize], bool& cut) {
 }
 
 }  // namespace
+
+void applyEvalFile(bool uci) {
+  std::string message;
+  useNetwork(evaluator, chooseNetwork(inOut.evalFile, message));
+  if (message.empty()) return;
+  if (uci)
+    std::printf("info string %s\n", message.c_str());
+  else
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
 
 int clampThreads(long long value) {
   const long long hardware = std::max(1u, std::thread::hardware_concurrency());

@@ -37,6 +37,9 @@ class InOut {
   int threads = 1;
   char bookPath[PathSize] = {};
   char egtbPath[PathSize] = {};
+  // The net of strong mode's evaluation (EVAL_FILE, EvalFile): "builtin" (or empty) for
+  // the built-in one, "none" for the hand-made evaluation, which stays the default until a net beats it.
+  char evalFile[PathSize] = "none";
 };
 
 extern InOut inOut;
@@ -45,5 +48,8 @@ extern InOut inOut;
 void readConfiguration(const char* fileName, bool report = true);
 // The thread count a value asks for, within 1 and the hardware's thread count.
 int clampThreads(long long value);
+// Gives the evaluation the net evalFile names; a file that cannot be used is named on
+// standard error, or in an info string under UCI.
+void applyEvalFile(bool uci);
 // Prints the game-end lines for a code of applyGameMove (or the illegal-move line).
 void printResult(int code, const char* text);

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
 
   if (!uci) std::printf("feature done=0\n");
   readConfiguration("vendrake.ini", !uci);
+  applyEvalFile(uci);
   transTable = new TransTable(inOut.hashMb, !uci);
   pawnTable = new PawnTable(inOut.pawnHashMb, !uci);
   if (inOut.egtbPath[0]) tablebases = new Tablebases(inOut.egtbPath, inOut.egtbCacheMb, !uci);

@@ -16,7 +16,8 @@ namespace {
 
 enum class OptionKind { Spin, Check, Text, Button, Combo };
 enum class OptionId {
-  Hash, Ponder, OwnBook, BookFile, BookLearning, NalimovPath, NalimovCache, SearchMode, Threads, ClearHash
+  Hash, Ponder, OwnBook, BookFile, BookLearning, NalimovPath, NalimovCache, SearchMode, Threads, EvalFile,
+  ClearHash
 };
 
 struct UciOption {
@@ -37,6 +38,7 @@ constexpr UciOption Options[] = {
     {"NalimovCache", OptionKind::Spin, OptionId::NalimovCache, 1, 2047},
     {"SearchMode", OptionKind::Combo, OptionId::SearchMode, 0, 1},
     {"Threads", OptionKind::Spin, OptionId::Threads, 1, MaxThreads},
+    {"EvalFile", OptionKind::Text, OptionId::EvalFile, 0, 0},
     {"Clear Hash", OptionKind::Button, OptionId::ClearHash, 0, 0},
 };
 
@@ -105,6 +107,10 @@ void apply(UciSettings& s, const UciOption& o, int n, const std::string& value) 
       return;
     case OptionId::SearchMode: inOut.searchMode = n ? SearchMode::Strong : SearchMode::Classic; return;
     case OptionId::Threads: inOut.threads = clampThreads(n); return;
+    case OptionId::EvalFile:
+      copyPath(inOut.evalFile, value);
+      applyEvalFile(true);
+      return;
     case OptionId::ClearHash:
       if (transTable) clear(*transTable);
       if (pawnTable) clear(*pawnTable);
@@ -125,7 +131,8 @@ void printUciOptions(const UciSettings& s) {
         break;
       case OptionKind::Text:
         std::printf("option name %s type string default %s\n", o.name,
-                    text(o.id == OptionId::BookFile ? inOut.bookPath : inOut.egtbPath));
+                    text(o.id == OptionId::BookFile ? inOut.bookPath
+                                                    : (o.id == OptionId::EvalFile ? inOut.evalFile : inOut.egtbPath)));
         break;
       case OptionKind::Button: std::printf("option name %s type button\n", o.name); break;
       case OptionKind::Combo:
