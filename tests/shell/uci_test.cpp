@@ -23,7 +23,7 @@ const std::string Identification =
     "option name NalimovCache type spin default 8 min 1 max 2047\n"
     "option name SearchMode type combo default classic var classic var strong\n"
     "option name Threads type spin default 1 min 1 max 64\n"
-    "option name EvalFile type string default none\n"
+    "option name EvalFile type string default builtin\n"
     "option name Clear Hash type button\n"
     "uciok\n";
 
