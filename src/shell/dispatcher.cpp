@@ -11,6 +11,7 @@
 #include "board/movegen.h"
 #include "book/book.h"
 #include "shell/command_line.h"
+#include "shell/engine.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
 #include "shell/input_reader.h"
@@ -21,7 +22,7 @@
 namespace {
 
 enum class Interrupt { None, MoveNow, Abandon };
-Interrupt waitForSearch(Game& game, int budgetMs);
+Interrupt waitForSearch(Engine& engine, int budgetMs);
 
 bool startsWith(const char* line, const char* prefix) { return std::strncmp(line, prefix, std::strlen(prefix)) == 0; }
 
@@ -55,7 +56,8 @@ void resumeAnalysis(Game& game) {
   if (inOut.mode == ModeAnalyze) startAnalysis(game, inOut.depthLimit);
 }
 
-void engineMove(Game& game, char* line) {
+void engineMove(Engine& engine, char* line) {
+  Game& game = *engine.game;
   Position& p = game.position;
   if (hasNoLegalMove(game)) {
     // Nothing to play (a set-up position that is already over): say how it ended.
@@ -69,12 +71,15 @@ void engineMove(Game& game, char* line) {
     std::printf("1/2-1/2 { game too long }\ngame is a draw\n");
     return;
   }
-  const int budget = allocateTime(game, inOut.timeMs);
+  SearchRequest request = xboardRequest(game, inOut.depthLimit);
+  request.time = TimeUse::Clock;
+  request.clock = xboardClock(game);
   Move move = NoMove;
+  MoveBudget budget;
   if (!game.readsInput) {
-    think(game, move, budget, inOut.depthLimit);
-  } else if (startThinking(game, move, budget, inOut.depthLimit)) {
-    if (waitForSearch(game, budget) == Interrupt::Abandon) {
+    think(game, move, request);
+  } else if (startThinking(game, move, request, budget)) {
+    if (waitForSearch(engine, budget.hardMs) == Interrupt::Abandon) {
       stopSearch(game);
       return;
     }
@@ -92,7 +97,8 @@ void engineMove(Game& game, char* line) {
   if (inOut.ponder) startPondering(game, inOut.depthLimit);
 }
 
-void moveLine(Game& game, char* line) {
+void moveLine(Engine& engine, char* line) {
+  Game& game = *engine.game;
   stopSearch(game);
   const int code = applyUserMove(game, line);
   if (code != GameOn) {
@@ -104,31 +110,33 @@ void moveLine(Game& game, char* line) {
     return;
   }
   if (inOut.mode == ModeForce) return;
-  engineMove(game, line);
+  engineMove(engine, line);
 }
 
-void go(Game& game, char* line) {
+void go(Engine& engine, char* line) {
+  Game& game = *engine.game;
   inOut.mode = ModePlay;
   if (inOut.engineColour == NoColour) inOut.engineColour = static_cast<int>(game.position.side);
   if (inOut.engineColour == static_cast<int>(game.position.side)) {
-    engineMove(game, line);
+    engineMove(engine, line);
     return;
   }
   if (inOut.ponder) startPondering(game, inOut.depthLimit);
 }
 
-void xboard(Game&, char*) {
+void xboard(Engine&, char*) {
   std::printf("feature setboard=1 san=0 analyze=1 myname=\"%s\"\n", EngineName);
   // The parallel search is strong mode's: the classic engine announces nothing more.
   if (inOut.searchMode == SearchMode::Strong) std::printf("feature smp=1\n");
 }
 
-void cores(Game&, char* line) {
+void cores(Engine&, char* line) {
   int n = 0;
   if (inOut.searchMode == SearchMode::Strong && std::sscanf(line + 5, "%d", &n) == 1) inOut.threads = clampThreads(n);
 }
 
-void setboard(Game& game, char* line) {
+void setboard(Engine& engine, char* line) {
+  Game& game = *engine.game;
   if (newGame(game, line + 8) != 0) {
     std::printf("tellusererror Illegal position\n");
     return;
@@ -139,12 +147,13 @@ void setboard(Game& game, char* line) {
   resumeAnalysis(game);
 }
 
-void time(Game&, char* line) { readScaled(line + 4, inOut.timeMs, 10); }
-void quit(Game&, char*) {}
-void white(Game&, char*) { inOut.engineColour = White; }
-void black(Game&, char*) { inOut.engineColour = Black; }
+void time(Engine&, char* line) { readScaled(line + 4, inOut.timeMs, 10); }
+void quit(Engine&, char*) {}
+void white(Engine&, char*) { inOut.engineColour = White; }
+void black(Engine&, char*) { inOut.engineColour = Black; }
 
-void newCommand(Game& game, char*) {
+void newCommand(Engine& engine, char*) {
+  Game& game = *engine.game;
   inOut.engineColour = Black;
   inOut.mode = ModePlay;
   inOut.result = 2;
@@ -153,15 +162,16 @@ void newCommand(Game& game, char*) {
 }
 
 // Pondering ends with it; the engine's own search goes on.
-void easy(Game& game, char*) {
+void easy(Engine& engine, char*) {
+  Game& game = *engine.game;
   inOut.ponder = 0;
   if (game.searchThread.joinable() && game.searcher.limits.ponder) stopSearch(game);
 }
-void hard(Game&, char*) { inOut.ponder = 1; }
-void post(Game&, char*) { inOut.post = 1; }
-void nopost(Game&, char*) { inOut.post = 0; }
+void hard(Engine&, char*) { inOut.ponder = 1; }
+void post(Engine&, char*) { inOut.post = 1; }
+void nopost(Engine&, char*) { inOut.post = 0; }
 
-void level(Game&, char* line) {
+void level(Engine&, char* line) {
   int moves = inOut.movesPerControl;
   char base[64], increment[64];
   const char* args = line[5] ? line + 6 : line + 5;
@@ -171,51 +181,56 @@ void level(Game&, char* line) {
   inOut.moveTimeMs = 0;
 }
 
-void undo(Game& game, char*) {
+void undo(Engine& engine, char*) {
+  Game& game = *engine.game;
   undoMove(game);
   resumeAnalysis(game);
 }
 
 // Takes back the engine's last move and the opponent's before it.
-void remove(Game& game, char*) {
+void remove(Engine& engine, char*) {
+  Game& game = *engine.game;
   undoMove(game);
   undoMove(game);
   resumeAnalysis(game);
 }
 
-void force(Game&, char*) {
+void force(Engine&, char*) {
   inOut.mode = ModeForce;
   inOut.engineColour = NoColour;
 }
 
-void analyze(Game& game, char*) {
+void analyze(Engine& engine, char*) {
+  Game& game = *engine.game;
   inOut.mode = ModeAnalyze;
   inOut.engineColour = NoColour;
   startAnalysis(game, inOut.depthLimit);
 }
 
-void leaveAnalysis(Game&, char*) { inOut.mode = ModePlay; }
+void leaveAnalysis(Engine&, char*) { inOut.mode = ModePlay; }
 
 // Move now: the engine's own search takes it while it waits (waitForSearch); otherwise
 // it only ends an analysis.
-void moveNow(Game& game, char*) {
+void moveNow(Engine& engine, char*) {
+  Game& game = *engine.game;
   if (inOut.mode != ModeAnalyze) return;
   stopSearch(game);
   inOut.mode = ModePlay;
 }
-void st(Game&, char* line) {
+void st(Engine&, char* line) {
   if (readSeconds(line + 2, inOut.timeMs)) inOut.moveTimeMs = inOut.timeMs;
 }
 
-void sd(Game&, char* line) {
+void sd(Engine&, char* line) {
   int n = 0;
   if (std::sscanf(line + 2, "%d", &n) != 1) return;
   inOut.depthLimit = n <= 0 ? 1 : (n <= 64 ? n + 1 : 64);
 }
 
-void otime(Game&, char*) {}
+void otime(Engine&, char*) {}
 
-void result(Game& game, char* line) {
+void result(Engine& engine, char* line) {
+  Game& game = *engine.game;
   int value = 2;
   if (startsWith(line, "result 1-0")) value = 1;
   else if (startsWith(line, "result 0-1")) value = -1;
@@ -229,7 +244,13 @@ void result(Game& game, char* line) {
   learnFromGame(openingBook, moves, plies, game.fromInitialPosition, value);
 }
 
-void rating(Game&, char* line) { std::sscanf(line, "rating %d %d", &inOut.ownRating, &inOut.oppRating); }
+void rating(Engine&, char* line) { std::sscanf(line, "rating %d %d", &inOut.ownRating, &inOut.oppRating); }
+
+// The operator's commands act on the game alone.
+template <void (*Command)(Game&, char*)>
+void onGame(Engine& engine, char* line) {
+  Command(*engine.game, line);
+}
 
 enum class Match { Exact, Prefix };
 
@@ -244,7 +265,7 @@ struct Command {
   const char* text;  // exact commands include the line end
   Match match;
   OnSearch onSearch;
-  void (*run)(Game&, char*);
+  void (*run)(Engine&, char*);
 };
 
 constexpr OnSearch Stops = OnSearch::Stops;
@@ -255,9 +276,9 @@ constexpr OnSearch Waits = OnSearch::Waits;
 constexpr Command Commands[] = {
     {"go\n", Match::Exact, Stops, go},
     {"xboard", Match::Prefix, Passes, xboard},
-    {"perft", Match::Prefix, Stops, perftCommand},
+    {"perft", Match::Prefix, Stops, onGame<perftCommand>},
     {"setboard", Match::Prefix, Stops, setboard},
-    {"print\n", Match::Exact, Stops, printCommand},
+    {"print\n", Match::Exact, Stops, onGame<printCommand>},
     {"time ", Match::Prefix, Passes, time},
     {"quit\n", Match::Exact, Stops, quit},
     {"white\n", Match::Exact, Stops, white},
@@ -280,15 +301,15 @@ constexpr Command Commands[] = {
     {"rating", Match::Prefix, Passes, rating},
     {"?\n", Match::Exact, Passes, moveNow},
     {"cores", Match::Prefix, Passes, cores},
-    {"profile", Match::Prefix, Stops, profileCommand},
-    {"testeval", Match::Prefix, Stops, testevalCommand},
-    {"eval", Match::Prefix, Stops, evalCommand},
-    {"ord", Match::Prefix, Stops, ordCommand},
-    {"qeval", Match::Prefix, Stops, qevalCommand},
-    {"book", Match::Prefix, Stops, bookCommand},
-    {"mkbook", Match::Prefix, Waits, mkbookCommand},
-    {"chkbook", Match::Prefix, Waits, chkbookCommand},
-    {"annotate", Match::Prefix, Stops, annotateCommand},
+    {"profile", Match::Prefix, Stops, onGame<profileCommand>},
+    {"testeval", Match::Prefix, Stops, onGame<testevalCommand>},
+    {"eval", Match::Prefix, Stops, onGame<evalCommand>},
+    {"ord", Match::Prefix, Stops, onGame<ordCommand>},
+    {"qeval", Match::Prefix, Stops, onGame<qevalCommand>},
+    {"book", Match::Prefix, Stops, onGame<bookCommand>},
+    {"mkbook", Match::Prefix, Waits, onGame<mkbookCommand>},
+    {"chkbook", Match::Prefix, Waits, onGame<chkbookCommand>},
+    {"annotate", Match::Prefix, Stops, onGame<annotateCommand>},
 };
 
 bool matches(const Command& c, const char* line) {
@@ -312,21 +333,22 @@ WhileThinking whileThinking(const std::string& line) {
   return c->onSearch == Waits ? WhileThinking::Later : WhileThinking::Abandon;
 }
 
-void runNow(Game& game, const std::string& text) {
+void runNow(Engine& engine, const std::string& text) {
   if (!fitsLineBuffer(text)) {
     reportOverlongLine();
     return;
   }
   char line[PathSize];
   std::memcpy(line, text.c_str(), text.size() + 1);
-  dispatchCommand(game, line);
+  dispatchCommand(engine, line);
 }
 
 // Reads input while the engine's own search runs its budget: `?` takes the move now,
 // lines that pass a search run at once, mkbook and chkbook wait for the move, and any
 // other line, quit and the end of input among them, ends the search without a move
 // and is dispatched after it.
-Interrupt waitForSearch(Game& game, int budgetMs) {
+Interrupt waitForSearch(Engine& engine, int budgetMs) {
+  Game& game = *engine.game;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs > 0 ? budgetMs : 0);
   std::size_t examined = 0;
   std::unique_lock<std::mutex> lock(game.searchMutex);
@@ -346,7 +368,7 @@ Interrupt waitForSearch(Game& game, int budgetMs) {
           const std::string text = std::move(*at);
           game.pendingLines.erase(at);
           lock.unlock();
-          runNow(game, text);
+          runNow(engine, text);
           lock.lock();
           break;
         }
@@ -368,13 +390,14 @@ bool learnsFrom(int result, int colour, int ownRating, int oppRating) {
   return std::llabs(opp - own) < 150 || (good && own + 100 < opp) || (!good && own - 100 > opp);
 }
 
-void dispatchCommand(Game& game, char* line) {
+void dispatchCommand(Engine& engine, char* line) {
+  Game& game = *engine.game;
   if (isMoveText(line)) {
-    moveLine(game, line);
+    moveLine(engine, line);
     return;
   }
   const Command* c = findCommand(line);
   if (!c) return;
   if (c->onSearch == Stops) stopSearch(game);
-  c->run(game, line);
+  c->run(engine, line);
 }

@@ -37,6 +37,12 @@ class InOut {
   int threads = 1;
   char bookPath[PathSize] = {};
   char egtbPath[PathSize] = {};
+  // Book moves are played (OwnBook).
+  int ownBook = 1;
+  // UCI's Ponder: the interface may send go ponder.
+  int uciPonder = 0;
+  // Kept back from every move's time for the interface's and the network's delays.
+  int moveOverheadMs = 0;
   // The net of strong mode's evaluation (EVAL_FILE, EvalFile): "builtin" (or empty) for
   // the built-in one, "none" for the hand-made evaluation.
   char evalFile[PathSize] = "builtin";
@@ -44,12 +50,7 @@ class InOut {
 
 extern InOut inOut;
 
-// `report` false: no word about a missing file.
-void readConfiguration(const char* fileName, bool report = true);
 // The thread count a value asks for, within 1 and the hardware's thread count.
 int clampThreads(long long value);
-// Gives the evaluation the net evalFile names; a file that cannot be used is named on
-// standard error, or in an info string under UCI.
-void applyEvalFile(bool uci);
 // Prints the game-end lines for a code of applyGameMove (or the illegal-move line).
 void printResult(int code, const char* text);

@@ -1,16 +1,12 @@
-// Vendrake: an xboard chess engine. Start-up, the command loop and teardown.
+// Vendrake: a chess engine for xboard and UCI. Start-up, the command loop and teardown.
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
-#include "book/book.h"
-#include "egtb/tablebases.h"
-#include "eval/pawn_table.h"
-#include "search/trans_table.h"
 #include "shell/command_line.h"
 #include "shell/command_loop.h"
-#include "shell/game.h"
+#include "shell/configuration.h"
+#include "shell/engine.h"
 #include "shell/in_out.h"
 #include "shell/signals.h"
 
@@ -24,24 +20,11 @@ int main(int argc, char** argv) {
 
   if (!uci) std::printf("feature done=0\n");
   readConfiguration("vendrake.ini", !uci);
-  applyEvalFile(uci);
-  transTable = new TransTable(inOut.hashMb, !uci);
-  pawnTable = new PawnTable(inOut.pawnHashMb, !uci);
-  if (inOut.egtbPath[0]) tablebases = new Tablebases(inOut.egtbPath, inOut.egtbCacheMb, !uci);
-  if (inOut.bookPath[0]) {
-    const bool opened = open(openingBook, inOut.bookPath) == 0;
-    if (!uci) std::printf(opened ? "Book %s opened\n" : "Can't open book file %s\n", inOut.bookPath);
-  }
-  auto game = std::make_unique<Game>();
+  auto engine = std::make_unique<Engine>();
+  if (uci) engine->voice = Voice::Uci;
+  startEngine(*engine);
   if (!uci) std::printf("feature done=1\n");
 
-  runCommandLoop(*game, stdin, uci);
-
-  delete tablebases;
-  tablebases = nullptr;
-  delete pawnTable;
-  pawnTable = nullptr;
-  delete transTable;
-  transTable = nullptr;
+  runCommandLoop(*engine, stdin, uci);
   return 0;
 }

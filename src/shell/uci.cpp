@@ -17,15 +17,15 @@
 #include "shell/game.h"
 #include "shell/in_out.h"
 #include "shell/search_output.h"
-#include "shell/thinking.h"
-#include "shell/uci_options.h"
+#include "shell/search_thread.h"
+#include "shell/engine.h"
+#include "shell/options.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 struct UciSession {
-  UciSettings settings;
   // The game as the interface's positions built it.
   bool fromStart = true;
   std::string fen;
@@ -42,7 +42,8 @@ struct UciSession {
   bool pondering = false;
   bool infinite = false;
   bool timed = false;
-  int budgetMs = -1;  // -1: no clock
+  bool hasBudget = false;  // a clock or a move time was given
+  MoveBudget budget;
   Clock::time_point deadline;
 };
 
@@ -69,14 +70,6 @@ bool uciMove(Position& p, const std::string& text, Move& move) {
   if (text.size() != 4 && !(text.size() == 5 && std::string("qrbn").find(text[4]) != std::string::npos))
     return false;
   return readLegalMove(p, text.c_str(), move);
-}
-
-// The time for one move: an even share of the clock plus most of the increment,
-// never more than half of what is left.
-int uciBudget(long long timeMs, long long incMs, long long movesToGo) {
-  const long long share = timeMs / (movesToGo > 0 ? movesToGo + 1 : 40) + 4 * incMs / 5;
-  const long long budget = std::min(share, timeMs / 2);
-  return static_cast<int>(std::clamp(budget, 0LL, static_cast<long long>(INT_MAX / 2)));
 }
 
 int resultOf(int code) {
@@ -121,15 +114,9 @@ void reportBestMove(Game& game, UciSession& s, Move best, Move ponder) {
 
 void finishSearch(Game& game, UciSession& s) {
   if (!s.searching) return;
-  stopSearch(game);
   s.searching = false;
-  SearchTree& t = game.searcher;
-  Move best = t.bestMove;
-  if (isNoMoveWord(best) || !isPseudoLegal(game.position, best) || !keepsKingSafe(game.position, best))
-    best = t.limits.rootMoveCount ? t.limits.rootMoves[0] : firstLegalMove(game.position);
-  const Move ponder = ponderMoveOf(t, best);
-  recordSearchScore(game, t.bestScore);
-  reportBestMove(game, s, best, ponder);
+  const SearchOutcome outcome = ::finishSearch(game);
+  reportBestMove(game, s, outcome.best, outcome.ponder);
 }
 
 void setPosition(Game& game, UciSession& s, const std::vector<std::string>& w) {
@@ -187,24 +174,12 @@ void setPosition(Game& game, UciSession& s, const std::vector<std::string>& w) {
   if (played > 0) learnFrom(game, s, code, NoMove);
 }
 
-bool bookMove(Game& game, Move& move) {
-  Move m = NoMove;
-  if (!pickMove(openingBook, static_cast<int>(game.position.side), m)) return false;
-  if (!isPseudoLegal(game.position, m) || !keepsKingSafe(game.position, m)) {
-    openingBook.following = 0;
-    return false;
-  }
-  move = m;
-  return true;
-}
-
 void go(Game& game, UciSession& s, const std::vector<std::string>& w) {
-  SearchLimits limits;
+  SearchRequest request;
+  SearchLimits& limits = request.limits;
   limits.post = true;
   limits.minOutputDepth = 1;
   limits.report = printReports(ThinkingStyle::Uci);
-  limits.mode = inOut.searchMode;
-  if (inOut.searchMode == SearchMode::Strong) limits.threads = inOut.threads;
   // -1: not given.
   long long clock[2] = {-1, -1}, inc[2] = {0, 0}, movesToGo = 0, moveTime = -1, depth = -1, mate = -1, nodes = -1;
   bool infinite = false, ponder = false;
@@ -251,12 +226,18 @@ void go(Game& game, UciSession& s, const std::vector<std::string>& w) {
     printBestMove(game.position, NoMove, NoMove);
     return;
   }
-  int budget = -1;
-  if (moveTime >= 0) budget = static_cast<int>(std::min(moveTime, static_cast<long long>(INT_MAX / 2)));
-  else if (clock[side] >= 0) budget = uciBudget(clock[side], inc[side], movesToGo);
+  if (moveTime >= 0) {
+    request.time = moveTime > 0 ? TimeUse::Clock : TimeUse::Budget;
+    request.clock.moveTimeMs = static_cast<int>(std::min(moveTime, static_cast<long long>(INT_MAX / 2)));
+  } else if (clock[side] >= 0) {
+    request.time = TimeUse::Clock;
+    request.clock.timeMs = static_cast<int>(std::min(clock[side], static_cast<long long>(INT_MAX)));
+    request.clock.incrementMs = static_cast<int>(std::min(inc[side], static_cast<long long>(INT_MAX)));
+    request.clock.movesToGo = static_cast<int>(std::min(movesToGo, 1000LL));
+  }
   const bool plain = !infinite && !ponder && depth < 0 && mate < 0 && nodes < 0 && limits.rootMoveCount == 0;
   Move m = NoMove;
-  if (plain && s.settings.ownBook && bookMove(game, m)) {
+  if (plain && bookMove(game, m)) {
     std::printf("info string book move\n");
     reportBestMove(game, s, m, NoMove);
     return;
@@ -267,34 +248,69 @@ void go(Game& game, UciSession& s, const std::vector<std::string>& w) {
   if (nodes == 0) limits.depthLimit = 2;
   if (nodes > 0) limits.nodeLimit = static_cast<unsigned>(std::min(nodes, static_cast<long long>(UINT_MAX)));
   // Without a clock, or until ponderhit, only stop, the limits or a mate end the search.
-  limits.analysis = budget < 0 || ponder || infinite;
-  limits.budgetMs = budget > 0 ? budget : 0;
-  startSearchWith(game, limits);
+  const bool timed = request.time != TimeUse::None;
+  limits.analysis = !timed || ponder || infinite;
+  const MoveBudget budget = startSearch(game, request);
   s.searching = true;
   s.infinite = infinite;
   s.pondering = ponder;
   s.holding = infinite || ponder;
-  s.budgetMs = budget;
-  s.timed = budget >= 0 && !ponder;
-  s.deadline = Clock::now() + std::chrono::milliseconds(budget > 0 ? budget : 0);
+  s.budget = budget;
+  s.hasBudget = timed;
+  s.timed = timed && !ponder;
+  s.deadline = Clock::now() + std::chrono::milliseconds(std::max(0, budget.hardMs));
 }
 
+// The clock runs from here; the search keeps the time it had from pondering, and the
+// move comes at the target time rather than the limit.
 void ponderhit(UciSession& s) {
   if (!s.searching || !s.pondering) return;
   s.pondering = false;
   s.holding = s.infinite;
-  s.timed = s.budgetMs >= 0;
-  s.deadline = Clock::now() + std::chrono::milliseconds(s.budgetMs > 0 ? s.budgetMs : 0);
+  s.timed = s.hasBudget;
+  s.deadline = Clock::now() + std::chrono::milliseconds(std::max(0, s.budget.softMs));
 }
 
-void identify(const UciSession& s) {
+// "name N [value V]"; names may hold blanks, values too (paths). A bad name or value
+// is answered with an info string and changes nothing.
+void setOption(Engine& engine, const std::string& arguments) {
+  const std::size_t nameAt = arguments.find("name ");
+  if (nameAt == std::string::npos) {
+    std::printf("info string setoption needs a name\n");
+    return;
+  }
+  std::string name = arguments.substr(nameAt + 5), value;
+  const std::size_t valueAt = name.find(" value");
+  if (valueAt != std::string::npos) {
+    value = name.substr(valueAt + 6);
+    name.erase(valueAt);
+    value.erase(0, value.find_first_not_of(' '));
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  const OptionSpec* spec = findOption(name);
+  if (!spec) {
+    std::printf("info string No such option: %s\n", name.c_str());
+    return;
+  }
+  OptionValue parsed;
+  std::string why;
+  if (!parseOptionValue(*spec, value, OptionOrigin::Uci, inOut, parsed, why)) {
+    std::printf("info string %s\n", why.c_str());
+    return;
+  }
+  storeOption(&engine, inOut, *spec, parsed);
+}
+
+void identify() {
   std::printf("id name Vendrake 2.28 Orv\nid author the Vendrake authors\n");
-  printUciOptions(s.settings);
+  printUciOptions(inOut);
   std::printf("uciok\n");
 }
 
 // False on quit.
-bool handle(Game& game, UciSession& s, const std::string& line) {
+bool handle(Engine& engine, UciSession& s, const std::string& line) {
+  Game& game = *engine.game;
   if (line.empty()) {
     std::printf("info string line too long: discarded\n");
     s.positionLost = true;
@@ -308,7 +324,7 @@ bool handle(Game& game, UciSession& s, const std::string& line) {
   if (c == "isready") {
     std::printf("readyok\n");
   } else if (c == "uci") {
-    identify(s);
+    identify();
   } else if (c == "stop") {
     finishSearch(game, s);
   } else if (c == "ponderhit") {
@@ -319,12 +335,10 @@ bool handle(Game& game, UciSession& s, const std::string& line) {
     finishSearch(game, s);
     if (c == "setoption") {
       const std::size_t at = line.find("setoption") + 9;
-      setUciOption(s.settings, line.substr(at, line.find_last_not_of("\r\n") + 1 - at));
+      setOption(engine, line.substr(at, line.find_last_not_of("\r\n") + 1 - at));
     } else if (c == "ucinewgame") {
       newGame(game, nullptr);
-      const UciSettings settings = s.settings;
       s = UciSession{};
-      s.settings = settings;
     } else if (c == "position") {
       setPosition(game, s, w);
     } else {
@@ -338,12 +352,15 @@ bool handle(Game& game, UciSession& s, const std::string& line) {
 
 }  // namespace
 
-void runUci(Game& game, const std::string& first) {
+void runUci(Engine& engine, const std::string& first) {
+  Game& game = *engine.game;
+  engine.voice = Voice::Uci;
+  // UCI interfaces may have books of their own: the engine's is on when one is configured.
+  inOut.ownBook = inOut.bookPath[0] != 0;
   UciSession s;
-  s.settings.ownBook = inOut.bookPath[0] != 0;
   // No resignations and no analysis flag: UCI asks for moves only through go.
   inOut.mode = ModeForce;
-  if (!first.empty() && !handle(game, s, first)) return;
+  if (!first.empty() && !handle(engine, s, first)) return;
   for (;;) {
     std::string line;
     bool have = false, ended = false;
@@ -365,7 +382,7 @@ void runUci(Game& game, const std::string& first) {
       }
     }
     if (have) {
-      if (!handle(game, s, line)) break;
+      if (!handle(engine, s, line)) break;
     } else if (!ended) {
       finishSearch(game, s);
     } else {

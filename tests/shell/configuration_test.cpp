@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "shell/configuration.h"
 #include "shell/in_out.h"
 #include "support/engine_process.h"
 
@@ -58,8 +59,8 @@ TEST(Configuration, KeysValuesAndLimits) {
       {"HASH_SIZE 8 " + std::string(5000, ' ') + "x\nPAWN_HASH_SIZE 3\n", 32, 3, 1, 4, 8,
        "INI: line 1 is longer than 4095 characters: ignored\n"},
       {"HASH_SIZE 8\rPAWN_HASH_SIZE 3\r\nMINOUT 5\r\n", 8, 3, 1, 5, 8, ""},
-      {"BOOKLEARNING 2\n", 32, 2, 0, 4, 8, "INI: BOOKLEARNING 2 is neither 0 nor 1: learning is off\n"},
-      {"BOOKLEARNING word\n", 32, 2, 0, 4, 8, "INI: BOOKLEARNING word is neither 0 nor 1: learning is off\n"},
+      {"BOOKLEARNING 2\n", 32, 2, 0, 4, 8, "INI: BOOKLEARNING 2 is neither 0 nor 1: 0 is used\n"},
+      {"BOOKLEARNING word\n", 32, 2, 0, 4, 8, "INI: BOOKLEARNING word is neither 0 nor 1: 0 is used\n"},
       {"BOOKLEARNING 0\nBOOKLEARNING 1\n", 32, 2, 1, 4, 8, ""},
       {"EGTB_CACHE_SIZE 64\nDEBUG 1\nUNKNOWN 5\n", 32, 2, 1, 4, 64, ""},
       {"EGTB_CACHE_SIZE 5000\n", 32, 2, 1, 4, 2047, "INI: EGTB_CACHE_SIZE 5000 is outside 0..2047: 2047 is used\n"},

@@ -10,6 +10,7 @@
 
 #include "board/position.h"
 #include "shell/dispatcher.h"
+#include "shell/engine.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
 #include "shell/protocol_state.h"
@@ -84,11 +85,12 @@ TEST(Dispatcher, CommandsSetTheirFields) {
   };
   resetProtocolState();
   inOut.bookLearning = 0;  // results here must not reach any book
-  auto game = std::make_unique<Game>();
+  auto engine = std::make_unique<Engine>();
+  Game* game = engine->game.get();
   char line[4096];
   for (const FieldCase& c : script) {
     std::snprintf(line, sizeof line, "%s\n", c.line);
-    dispatchCommand(*game, line);
+    dispatchCommand(*engine, line);
     for (const Check& check : {c.first, c.second})
       if (check.field) {
         EXPECT_EQ(inOut.*check.field, check.value) << c.line;
@@ -96,10 +98,10 @@ TEST(Dispatcher, CommandsSetTheirFields) {
   }
   EXPECT_EQ(game->position.code, Position().code);  // new went back to the initial position
   std::snprintf(line, sizeof line, "nopost\n");
-  dispatchCommand(*game, line);
+  dispatchCommand(*engine, line);
   EXPECT_EQ(inOut.post, 0);
   std::snprintf(line, sizeof line, "post\n");
-  dispatchCommand(*game, line);
+  dispatchCommand(*engine, line);
   EXPECT_EQ(inOut.post, 1);
   resetProtocolState();
 }

@@ -8,7 +8,9 @@
 #include "shell/dispatcher.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
+#include "shell/protocol_state.h"
 #include "shell/thinking.h"
+#include "shell/time_allocation.h"
 
 namespace {
 
@@ -150,29 +152,50 @@ TEST_F(GameTest, FullRecordRefusesFurtherMoves) {
   EXPECT_EQ(game->position.code, Position().code);
 }
 
-TEST(TimeAllocation, BudgetsFromClockAndControl) {
+// xboard's clock at a ply, then the budget: classic mode divides the clock as it always
+// has, within half of what is left.
+TEST(TimeAllocation, ClassicBudgetsFromClockAndControl) {
+  struct Case {
+    int timeMs, incrementMs, movesPerControl, plies, overheadMs, budget;
+  } cases[] = {
+      {60000, 0, 0, 0, 0, 1500},
+      {10000, 0, 0, 0, 0, 250},  // st 10
+      {300000, 0, 40, 0, 0, 7317},
+      {300000, 0, 40, 78, 0, 150000},
+      {300000, 0, 40, 80, 0, 7317},
+      {300000, 12000, 40, 80, 0, 7317 + 9600},
+      {1000, 2000, 0, 0, 0, 500},  // an increment far above the clock
+      {60000, 0, 0, 0, 1000, 1475},
+      {50, 0, 0, 0, 100, 0},
+      // Saturated clocks give a budget whose two thirds the search can still compute.
+      {INT_MAX, INT_MAX, 1, 0, 0, INT_MAX / 2},
+      {INT_MIN, INT_MIN, 1, 0, 0, -(INT_MAX / 2)},
+  };
   auto game = std::make_unique<Game>();
-  inOut.movesPerControl = 0;
-  inOut.incrementMs = 0;
-  EXPECT_EQ(allocateTime(*game, 60000), 1500);
-  EXPECT_EQ(allocateTime(*game, 10000), 250);  // st 10
-  inOut.movesPerControl = 40;
-  EXPECT_EQ(allocateTime(*game, 300000), 7317);
-  game->plyCount = 78;
-  EXPECT_EQ(allocateTime(*game, 300000), 150000);
-  game->plyCount = 80;
-  EXPECT_EQ(allocateTime(*game, 300000), 7317);
-  inOut.incrementMs = 12000;
-  EXPECT_EQ(allocateTime(*game, 300000), 7317 + 9600);
-  // Saturated clocks give a budget whose two thirds the search can still compute.
-  inOut.movesPerControl = 1;
-  inOut.incrementMs = INT_MAX;
-  EXPECT_EQ(allocateTime(*game, INT_MAX), INT_MAX / 2);
-  inOut.incrementMs = INT_MIN;
-  EXPECT_EQ(allocateTime(*game, INT_MIN), -(INT_MAX / 2));
-  inOut.movesPerControl = 0;
-  inOut.incrementMs = 0;
+  for (const Case& c : cases) {
+    inOut.timeMs = c.timeMs;
+    inOut.incrementMs = c.incrementMs;
+    inOut.movesPerControl = c.movesPerControl;
+    game->plyCount = c.plies;
+    const MoveBudget b = allocateTime(xboardClock(*game), SearchMode::Classic, c.overheadMs);
+    EXPECT_EQ(b.hardMs, c.budget) << c.timeMs << " " << c.plies;
+    EXPECT_EQ(b.softMs, b.hardMs);
+  }
   game->plyCount = 0;
+  resetProtocolState();
+}
+
+// Strong mode plans a target below a limit; a move time is kept to, less a small reserve.
+TEST(TimeAllocation, StrongPlanWithinTheClock) {
+  for (int timeMs : {100, 5000, 60000, 3600000}) {
+    const MoveBudget b = allocateTime({timeMs, 0, 0, 0}, SearchMode::Strong, 0);
+    EXPECT_LE(b.softMs, b.hardMs) << timeMs;
+    EXPECT_LT(b.hardMs, timeMs) << timeMs;
+    EXPECT_LT(allocateTime({timeMs, 0, 0, 0}, SearchMode::Strong, timeMs / 4).hardMs, b.hardMs) << timeMs;
+  }
+  const MoveBudget fixed = allocateTime({0, 0, 0, 1000}, SearchMode::Strong, 0);
+  EXPECT_EQ(fixed.softMs, 950);
+  EXPECT_EQ(fixed.hardMs, 950);
 }
 
 TEST(BookLearning, WhoLearnsFromWhat) {

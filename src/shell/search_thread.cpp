@@ -1,0 +1,78 @@
+#include "shell/search_thread.h"
+
+#include "board/movegen.h"
+#include "book/book.h"
+#include "search/iterate.h"
+#include "shell/game.h"
+#include "shell/in_out.h"
+
+namespace {
+
+bool legalMove(Position& p, Move move) { return isPseudoLegal(p, move) && keepsKingSafe(p, move); }
+
+}  // namespace
+
+bool bookMove(Game& game, Move& move) {
+  Move m = NoMove;
+  if (!inOut.ownBook || !pickMove(openingBook, static_cast<int>(game.position.side), m)) return false;
+  if (!legalMove(game.position, m)) {
+    openingBook.following = 0;
+    return false;
+  }
+  move = m;
+  return true;
+}
+
+MoveBudget prepareRequest(Game& game, const SearchRequest& request) {
+  SearchLimits limits = request.limits;
+  limits.mode = inOut.searchMode;
+  limits.threads = limits.mode == SearchMode::Strong ? inOut.threads : 1;
+  MoveBudget budget;
+  if (request.time == TimeUse::Clock) budget = allocateTime(request.clock, limits.mode, inOut.moveOverheadMs);
+  if (request.time == TimeUse::Budget) budget = {request.budgetMs, request.budgetMs};
+  limits.budgetMs = budget.hardMs;
+  if (limits.mode == SearchMode::Strong) limits.softMs = budget.softMs;
+  prepareSearch(game.searcher, game.position, &game.keyHistory, game.plyCount, game.fiftyCount,
+                game.scoreHistory[game.plyCount], limits);
+  return budget;
+}
+
+void startSearchThread(Game& game, std::function<void()> body) {
+  if (game.searchThread.joinable()) stopSearch(game);
+  {
+    std::lock_guard<std::mutex> lock(game.searchMutex);
+    game.searchDone = false;
+  }
+  game.searchThread = std::thread([&game, body = std::move(body)] {
+    body();
+    std::lock_guard<std::mutex> lock(game.searchMutex);
+    game.searchDone = true;
+    game.searchEnded.notify_all();
+  });
+}
+
+MoveBudget startSearch(Game& game, const SearchRequest& request) {
+  const MoveBudget budget = prepareRequest(game, request);
+  startSearchThread(game, [&game] { iterate(game.searcher); });
+  return budget;
+}
+
+SearchOutcome finishSearch(Game& game) {
+  stopSearch(game);
+  SearchTree& t = game.searcher;
+  recordSearchScore(game, t.bestScore);
+  SearchOutcome outcome;
+  outcome.best = t.bestMove;
+  outcome.score = t.bestScore;
+  // A search that ran no iteration (a depth limit of 1) has no move of its own.
+  if (isNoMoveWord(outcome.best) || !legalMove(game.position, outcome.best))
+    outcome.best = t.limits.rootMoveCount ? t.limits.rootMoves[0] : firstLegalMove(game.position);
+  outcome.ponder = ponderMoveOf(t, outcome.best);
+  return outcome;
+}
+
+void stopSearch(Game& game) {
+  if (!game.searchThread.joinable()) return;
+  requestStop(game.searcher);
+  game.searchThread.join();
+}
