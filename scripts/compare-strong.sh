@@ -11,6 +11,7 @@
 # the node totals; exit 1 on any difference, 2 when something could not be built or run.
 #
 #   DEPTH=12       depth of the position searches
+#   CONFIG='EVAL_FILE builtin'   more vendrake.ini lines, separated by ';' 
 #   JOBS=4         runs at once
 #   BUILD_DIR=build-compare   where the current tree is built
 #   KEEP=1         keep the work directory
@@ -45,7 +46,7 @@ job() {  # name, configuration; the engine's input on stdin
   printf '%b' "$2" | tee "$work/ref/$1/vendrake.ini" >"$work/new/$1/vendrake.ini"
   echo "$1" >>"$jobs_list"
 }
-strong='SEARCH_MODE strong\nTHREADS 1\nHASH_SIZE 32\n'
+strong="SEARCH_MODE strong\nTHREADS 1\nHASH_SIZE 32\n$(printf '%s' "${CONFIG:-}" | tr ';' '\n')\n"
 i=0
 while IFS= read -r fen; do
   printf 'xboard\nforce\nsetboard %s\npost\nlevel 0 10000 0\ntime 99999999\nsd %d\ngo\nquit\n' "$fen" "$DEPTH" |

@@ -6,6 +6,7 @@
 #include "board/clock.h"
 #include "eval/nnue_evaluate.h"
 #include "search/alpha_beta.h"
+#include "search/child_moves.h"
 #include "search/move_ordering.h"
 #include "search/search_common.h"
 #include "search/search_helpers.h"
@@ -88,14 +89,14 @@ void reportFinished(const SearchTree& tree, int depth) {
 }
 
 template <class P>
-int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty);
+int rootSearchOf(SearchTree& tree, int depth, int alpha, int beta, int flags, int fifty);
 
 template <class P>
-void aspirateOf(SearchTree& tree, int sign, int previous, int flags, int depth) {
+void aspirateOf(SearchTree& tree, int previous, int flags, int depth) {
   tree.aspAlpha = previous - AspirationWidths[0];
   tree.aspBeta = previous + AspirationWidths[0];
   for (int attempt = 0; attempt < 4; ++attempt) {
-    int score = rootSearchOf<P>(tree, sign, depth, tree.aspAlpha, tree.aspBeta, flags, tree.rootFifty);
+    int score = rootSearchOf<P>(tree, depth, tree.aspAlpha, tree.aspBeta, flags, tree.rootFifty);
     if (stopped<P>(tree) || (tree.aspAlpha < score && score < tree.aspBeta)) return;
     if (attempt == 3) break;
     tree.aspAlpha = score - AspirationWidths[attempt + 1];
@@ -103,18 +104,22 @@ void aspirateOf(SearchTree& tree, int sign, int previous, int flags, int depth) 
   }
   tree.aspAlpha = -Infinity;
   tree.aspBeta = Infinity;
-  rootSearchOf<P>(tree, sign, depth, tree.aspAlpha, tree.aspBeta, flags, tree.rootFifty);
+  rootSearchOf<P>(tree, depth, tree.aspAlpha, tree.aspBeta, flags, tree.rootFifty);
 }
 
 template <class P>
-int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty) {
+int rootSearchOf(SearchTree& tree, int depth, int alpha, int beta, int flags, int fifty) {
   Position& p = *tree.position;
   countNode(tree.nodes);
-  tree.plies[0] = PlyRecord{0, NoMove, 0};
+  StackEntry* root = stackAt(tree, 0);
+  root->move = NoMove;
+  root->captured = 0;
+  root->fifty = fifty;
   const int own = static_cast<int>(p.side & 1);
   const int checkType = inCheck(p, own);
   const unsigned checkBit = checkType ? PlyInCheck : 0;
-  tree.plies[0].moveFlags = checkBit;
+  root->moveFlags = checkBit;
+  root->inCheck = checkType != 0;
 
   TransEntry* entry = nullptr;
   Move hashMove = NoMove;
@@ -123,7 +128,7 @@ int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int
   const bool restricted = tree.limits.rootMoveCount > 0;
   if constexpr (P::strong) {
     // Strong mode always searches the root: a stored result may predate a repetition.
-    tree.staticEval[0] = -Infinity;
+    root->staticEval = -Infinity;
     TableHit hit;
     if (probeStrong(tree, p.code, 0, hit)) hashMove = hit.move;
     if (!isNoMoveWord(tree.bestMove) && isPseudoLegal(p, tree.bestMove)) hashMove = tree.bestMove;
@@ -145,13 +150,13 @@ int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int
     hashMove = entry ? entryMove(*entry) : NoMove;
   }
 
-  startPicking(tree.pickers[0], hashMove, checkType);
+  startPicking(root->picker, hashMove, checkType);
 
   int best = alpha;
   int tried = 0, illegal = 0;
   Move bestMove = NoMove, onlyMove = NoMove;
   unsigned bestResult = 0;
-  Move line[MaxPly];
+  const Move* line = (root + 1)->pv;
   Move move;
   while (nextMove(tree, 0, move)) {
     if (tree.limits.rootMoveCount && !listedAtRoot(tree.limits, move)) continue;
@@ -159,13 +164,12 @@ int rootSearchOf(SearchTree& tree, int sign, int depth, int alpha, int beta, int
     reportCurrentMove(tree, move, tried - illegal);
     UndoRecord undo;
     unsigned result = 0;
-    int childFifty = fifty;
-    if (!enterChild(tree, 0, move, checkBit, undo, result, childFifty)) {
+    if (!enterLegalChild(tree, root, move, checkBit, undo, result)) {
       ++illegal;
       continue;
     }
     onlyMove = move;
-    int score = searchChild<P>(tree, sign, depth, best, beta, flags, childFifty, 0, bestMove != NoMove, line);
+    int score = searchChild<P>(tree, root, depth, best, beta, flags, bestMove != NoMove);
     leaveChild(tree, undo);
 
     if (score > best && !stopped<P>(tree)) {
@@ -240,11 +244,10 @@ int iterateClassic(SearchTree& tree) {
   const SearchLimits& limits = tree.limits;
   startCounting(tree);
   int flags = DrawDetect | Extend | (limits.post ? CollectPv : 0);
-  int sign = tree.position->side == White ? 1 : -1;
   int ran = 0;
   while (tree.iteration < limits.depthLimit) {
     ran = tree.iteration;
-    aspirate(tree, sign, tree.bestScore, flags);
+    aspirate(tree, tree.bestScore, flags);
     const bool mate = isMateScore(tree.bestScore);
     // A ponder search ends after the iteration in which the opponent moved.
     if (limits.ponder && (stopRequested(tree) || mate)) break;
@@ -272,12 +275,12 @@ bool strongTimeIsUp(const SearchTree& tree, int previousScore) {
 
 }  // namespace
 
-void aspirate(SearchTree& tree, int sign, int previous, int flags) {
-  aspirateOf<ClassicPolicy>(tree, sign, previous, flags, tree.iteration);
+void aspirate(SearchTree& tree, int previous, int flags) {
+  aspirateOf<ClassicPolicy>(tree, previous, flags, tree.iteration);
 }
 
-int rootSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty) {
-  return rootSearchOf<ClassicPolicy>(tree, sign, depth, alpha, beta, flags, fifty);
+int rootSearch(SearchTree& tree, int depth, int alpha, int beta, int flags, int fifty) {
+  return rootSearchOf<ClassicPolicy>(tree, depth, alpha, beta, flags, fifty);
 }
 
 int iterateStrong(SearchTree& tree) {
@@ -286,7 +289,6 @@ int iterateStrong(SearchTree& tree) {
   tree.bestMoveChanges = 0;
   const bool reports = limits.post && !tree.helper;
   const int flags = DrawDetect | (reports ? CollectPv : 0);
-  const int sign = tree.position->side == White ? 1 : -1;
   networkStart(*tree.evaluation, *tree.position);
   if (!tree.helper) startHelpers(tree);
   int ran = 0;
@@ -295,7 +297,7 @@ int iterateStrong(SearchTree& tree) {
     tree.bestMoveChanges /= 2;
     const int depth = std::min(tree.iteration + tree.depthOffset, MaxPly - 1);
     ran = depth;
-    aspirateOf<StrongPolicy>(tree, sign, tree.bestScore, flags, depth);
+    aspirateOf<StrongPolicy>(tree, tree.bestScore, flags, depth);
     if (stopped<StrongPolicy>(tree)) break;
     // Reductions and pruning may hide a shorter mate: a mate ends the search only once the
     // iterations have gone twice as deep as it.

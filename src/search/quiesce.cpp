@@ -6,6 +6,7 @@
 #include "eval/evaluation.h"
 #include "eval/nnue_evaluate.h"
 #include "search/capture_value.h"
+#include "search/child_moves.h"
 #include "search/search_common.h"
 
 namespace {
@@ -80,15 +81,13 @@ int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth) {
       scores[at] = QuiesceMark;
       UndoRecord undo;
       undo.move = moves[at];
-      makeMove(p, undo);
+      enterChild(tree, undo);
       if (inCheck(p, mover)) {
-        unmakeMove(p, undo);
+        leaveChild(tree, undo);
         continue;
       }
-      if constexpr (P::strong) networkMoveMade(evaluation, p, undo);
       int value = -quiesce<P>(tree, -sign, -beta, -score, qdepth + 1);
-      unmakeMove(p, undo);
-      if constexpr (P::strong) networkMoveUnmade(evaluation);
+      leaveChild(tree, undo);
       if (value > score) {
         score = value;
         best = moves[at];

@@ -2,7 +2,9 @@
 
 #include "search/search_helpers.h"
 
-SearchTree::SearchTree() = default;
+SearchTree::SearchTree() {
+  for (int i = 0; i < StackGuard + MaxPly + 1; ++i) stack[i].ply = i - StackGuard;
+}
 SearchTree::~SearchTree() = default;
 
 void prepareSearch(SearchTree& tree, Position& position, KeyHistory* keyHistory, int stamp, int rootFifty,

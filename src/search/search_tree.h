@@ -1,6 +1,6 @@
 #pragma once
-// The search context held by the game: the caller's position and limits, per-ply
-// records, killers and history, and the result of the last search.
+// The search context held by the game: the caller's position and limits, the stack of
+// per-ply entries, the history, and the result of the last search.
 
 #include <atomic>
 #include <memory>
@@ -27,11 +27,33 @@ constexpr unsigned PlyNullMove = 0x40;
 
 constexpr int Infinity = 1000000;
 
-struct PlyRecord {
-  unsigned moveFlags;
-  Move move;
-  int captured;
+// What the search keeps for one ply of the line it is on: the node's own state, the move
+// it has made to reach the next ply, and what outlives the node (killers). The entries
+// before the root's stay empty, so that a node may look a few plies back without a test.
+struct StackEntry {
+  int ply = 0;
+  // Half-moves since the last capture or pawn move at this node.
+  int fifty = 0;
+  // The move made from this ply and its make result with the search's own bits
+  // (PlyInCheck, PlyNullMove); what it captured in material units; the moved piece's type.
+  Move move = NoMove;
+  unsigned moveFlags = 0;
+  int captured = 0;
+  unsigned char movedType = 0;
+  bool inCheck = false;
+  // Strong mode: the static evaluation, -Infinity in check.
+  int staticEval = 0;
+  // A move the node leaves out; NoMove searches them all.
+  Move excluded = NoMove;
+  // The two quiet moves that last cut off at this ply, for each colour to move.
+  Move killers[2][2] = {{NoMove, NoMove}, {NoMove, NoMove}};
+  MovePicker picker;
+  // The line found from this node, ended by a terminator word.
+  Move pv[MaxPly];
 };
+
+// Entries before the root's.
+constexpr int StackGuard = 4;
 
 // The classic search, or the one that prunes and reduces to play strongly.
 enum class SearchMode { Classic, Strong };
@@ -78,7 +100,8 @@ class SearchTree {
   int rootFifty = 0;
   int stamp = 0;
   SearchLimits limits;
-  PlyRecord plies[MaxPly];
+  // The root is stack[StackGuard]; a node at ply p works on stack[StackGuard + p].
+  StackEntry stack[StackGuard + MaxPly + 1];
   unsigned nodes = 0;
   int qnodes = 0;
   int iteration = 0;
@@ -87,10 +110,7 @@ class SearchTree {
   int selDepth = 0;
   unsigned tbHits = 0;
   int history[2][7][64] = {};
-  Move killer1[2][MaxPly];
-  Move killer2[2][MaxPly];
   Move generated[MaxMoves];
-  MovePicker pickers[MaxPly];
   int aspAlpha = 0;
   int aspBeta = 0;
   // The line of the last thinking line reported, through its terminator.
@@ -103,10 +123,6 @@ class SearchTree {
 
   // The evaluation context and pawn table the search uses; a helper thread has its own.
   Evaluation* evaluation = &evaluator;
-  // Strong mode only.
-  int staticEval[MaxPly + 1];
-  // The moved piece's type at each ply.
-  unsigned char movedType[MaxPly + 1];
   // Root best-move changes in the current iteration, for the time use.
   int bestMoveChanges = 0;
   // A helper thread of a parallel search: it neither reports nor decides.
@@ -126,6 +142,9 @@ class SearchTree {
 // from the last search, and the limits. Clears the counters and the stop flag.
 void prepareSearch(SearchTree& tree, Position& position, KeyHistory* keyHistory, int stamp, int rootFifty,
                    int startScore, const SearchLimits& limits);
+
+inline StackEntry* stackAt(SearchTree& tree, int ply) { return &tree.stack[StackGuard + ply]; }
+inline const StackEntry* stackAt(const SearchTree& tree, int ply) { return &tree.stack[StackGuard + ply]; }
 
 inline bool stopRequested(const SearchTree& tree) {
   return tree.stop.load(std::memory_order_relaxed) != 0;

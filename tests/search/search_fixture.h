@@ -13,6 +13,7 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "search/alpha_beta.h"
 #include "search/move_ordering.h"
 #include "search/search_tree.h"
 
@@ -41,6 +42,26 @@ struct TreeOnPosition {
     return buffer;
   }
 };
+
+// A ply's move as the node below it sees it.
+struct Ply {
+  unsigned moveFlags = 0;
+  Move move = NoMove;
+  int captured = 0;
+};
+inline void setPly(SearchTree& tree, int ply, const Ply& record) {
+  StackEntry* ss = stackAt(tree, ply);
+  ss->moveFlags = record.moveFlags;
+  ss->move = record.move;
+  ss->captured = record.captured;
+}
+
+// The classic search of one node at `ply`; its line is left in stackAt(tree, ply)->pv.
+inline int searchAt(SearchTree& tree, int ply, int depth, int alpha, int beta, int flags, int fifty = 0) {
+  StackEntry* ss = stackAt(tree, ply);
+  ss->fifty = fifty;
+  return searchNode<ClassicPolicy>(tree, ss, depth, alpha, beta, flags);
+}
 
 // Collects what a search reports, for the tests to read.
 struct ReportLog {

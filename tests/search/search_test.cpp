@@ -111,12 +111,12 @@ TEST_F(SearchTest, MateAndStalemateInsideTheTree) {
   // White to move mates at once: the mated child at ply 1 scores 1 - 99999.
   TreeOnPosition t("6k1/5ppp/8/8/8/8/8/3QK2R w - -");
   prepare(t, 2);
-  Move line[MaxPly];
+  const Move* line = stackAt(*t.tree, 1)->pv;
   UndoRecord u;
   u.move = t.move("d1d8");
   makeMove(t.position, u);
-  t.tree->plies[0] = PlyRecord{0, u.move, 0};
-  EXPECT_EQ(search(*t.tree, -1, 1, -Infinity, Infinity, DrawDetect | CollectPv | Extend, 1, 1, line), 1 - MateScore);
+  setPly(*t.tree, 0, Ply{0, u.move, 0});
+  EXPECT_EQ(searchAt(*t.tree, 1, 1, -Infinity, Infinity, DrawDetect | CollectPv | Extend, 1), 1 - MateScore);
   EXPECT_EQ(line[0], PvMate);
   unmakeMove(t.position, u);
 }
@@ -141,8 +141,8 @@ TEST_F(SearchTest, FiftyMoveRuleInsideTheTree) {
     TreeOnPosition t("6k1/8/8/8/8/8/r7/Q3K3 w - -");
     prepare(t, 2);
     t.keys.count = 0;
-    Move line[MaxPly] = {};
-    int score = search(*t.tree, 1, 2, -Infinity, Infinity, DrawDetect | CollectPv, fifty, 1, line);
+    const Move* line = stackAt(*t.tree, 1)->pv;
+    int score = searchAt(*t.tree, 1, 2, -Infinity, Infinity, DrawDetect | CollectPv, fifty);
     if (fifty == 100) {
       EXPECT_EQ(score, 0);
       EXPECT_EQ(line[0], PvFifty);
@@ -175,9 +175,9 @@ TEST_F(SearchTest, RepetitionsInsideTheTree) {
       pushKey(t.keys, other + 1 + i, c.breakAfter && i == 0 ? 1 : 0);
     }
     int before = t.keys.count;
-    for (int q = 0; q < c.ply; ++q) t.tree->plies[q] = PlyRecord{0, NoMove, 0};
-    Move line[MaxPly] = {};
-    int score = search(*t.tree, 1, 1, -Infinity, Infinity, DrawDetect | CollectPv, 0, c.ply, line);
+    for (int q = 0; q < c.ply; ++q) setPly(*t.tree, q, Ply{0, NoMove, 0});
+    const Move* line = stackAt(*t.tree, c.ply)->pv;
+    int score = searchAt(*t.tree, c.ply, 1, -Infinity, Infinity, DrawDetect | CollectPv);
     EXPECT_EQ(score == 0 && line[0] == PvRepetition, c.draw)
         << c.earlier << " earlier, ply " << c.ply << ", score " << score;
     EXPECT_EQ(t.keys.count, before);
@@ -210,13 +210,13 @@ TEST_F(SearchTest, NullMoveOnlyWhereAllowed) {
   for (const Case& c : cases) {
     TreeOnPosition t(c.fen);
     prepare(t, 3);
-    t.tree->plies[0] = PlyRecord{c.previousFlags, NoMove, 0};
+    setPly(*t.tree, 0, Ply{c.previousFlags, NoMove, 0});
     t.keys.count = 0;
     if (c.upperBound) store(*table, t.position.code, 10, 100000, NoMove, BoundUpper, 0);
     if (c.seenBefore) pushKey(t.keys, t.position.code, 0);
-    Move line[MaxPly];
+    Move* line = stackAt(*t.tree, 1)->pv;
     line[0] = 0x7777;
-    search(*t.tree, 1, c.depth, c.beta - 1, c.beta, DrawDetect | Extend, 0, 1, line);
+    searchAt(*t.tree, 1, c.depth, c.beta - 1, c.beta, DrawDetect | Extend);
     EXPECT_EQ(line[0] == PvNull, c.nullMove) << c.name;
   }
 }
@@ -224,15 +224,15 @@ TEST_F(SearchTest, NullMoveOnlyWhereAllowed) {
 TEST_F(SearchTest, ExtensionsRaiseTheStoredDepth) {
   // The node stores its result with its depth after extensions.
   constexpr Move BlackPawnToD4 = 27 << 8 | 11;
-  const PlyRecord quiet{0, NoMove, 0};
-  const PlyRecord pawnToD4{MovePawn, BlackPawnToD4, 0};
-  const PlyRecord takesMinor{MoveCaptured, NoMove, 3};
-  const PlyRecord takesPawn{MoveCaptured, NoMove, 1};
+  const Ply quiet{0, NoMove, 0};
+  const Ply pawnToD4{MovePawn, BlackPawnToD4, 0};
+  const Ply takesMinor{MoveCaptured, NoMove, 3};
+  const Ply takesPawn{MoveCaptured, NoMove, 1};
   struct Case {
     const char* name;
     const char* fen;
     int ply;
-    PlyRecord before[3];  // plies ply-3 .. ply-1 (the last is the previous move)
+    Ply before[3];  // plies ply-3 .. ply-1 (the last is the previous move)
     int flags;
     int alpha;
     bool extended;
@@ -255,9 +255,8 @@ TEST_F(SearchTest, ExtensionsRaiseTheStoredDepth) {
     clear(*table);
     TreeOnPosition t(c.fen);
     prepare(t, 3);
-    for (int i = 0; i < 3; ++i) t.tree->plies[c.ply - 3 + i] = c.before[i];
-    Move line[MaxPly];
-    search(*t.tree, 1, 1, c.alpha, c.alpha + 2000, c.flags, 0, c.ply, line);
+    for (int i = 0; i < 3; ++i) setPly(*t.tree, c.ply - 3 + i, c.before[i]);
+    searchAt(*t.tree, c.ply, 1, c.alpha, c.alpha + 2000, c.flags);
     TransEntry* e = probe(*table, t.position.code, 0);
     ASSERT_NE(e, nullptr) << c.name;
     EXPECT_EQ(entryDepth(*e), c.extended ? 2 : 1) << c.name;
@@ -274,9 +273,8 @@ TEST_F(SearchTest, MateThreatFoundByTheNullMoveExtends) {
     clear(*table);
     TreeOnPosition t(c.fen);
     prepare(t, 3);
-    t.tree->plies[0] = PlyRecord{0, NoMove, 0};
-    Move line[MaxPly];
-    search(*t.tree, 1, 5, -50, 50, Extend, 0, 1, line);
+    setPly(*t.tree, 0, Ply{0, NoMove, 0});
+    searchAt(*t.tree, 1, 5, -50, 50, Extend);
     TransEntry* e = probe(*table, t.position.code, 0);
     ASSERT_NE(e, nullptr) << c.fen;
     EXPECT_EQ(entryDepth(*e), c.storedDepth) << c.fen;
@@ -288,10 +286,10 @@ TEST_F(SearchTest, PliesStayInsideTheTables) {
   TreeOnPosition t("4k3/8/8/8/8/8/8/Q3K2R w - -");
   prepare(t, 4);
   t.keys.count = 0;
-  for (int ply = 61; ply <= MaxPly + 1; ++ply) {
-    for (int q = 0; q < MaxPly; ++q) t.tree->plies[q] = PlyRecord{0, NoMove, 0};
-    Move line[MaxPly];
-    int score = search(*t.tree, 1, 100, -Infinity, Infinity, DrawDetect | CollectPv | Extend, 0, ply, line);
+  for (int ply = 61; ply <= MaxPly; ++ply) {
+    for (int q = 0; q < ply; ++q) setPly(*t.tree, q, Ply{0, NoMove, 0});
+    const Move* line = stackAt(*t.tree, ply)->pv;
+    int score = searchAt(*t.tree, ply, 100, -Infinity, Infinity, DrawDetect | CollectPv | Extend);
     EXPECT_GT(score, 500) << ply;
     bool ended = false;
     for (int i = 0; i < MaxPly && !ended; ++i) ended = (line[i] & 0xFF) == 0xFF;
@@ -376,15 +374,15 @@ TEST_F(SearchTest, QuietCutOffRewardsAndCaptureCutOffDoesNot) {
     TreeOnPosition t("8/8/8/4k3/8/8/4P3/4K3 w - -");
     prepare(t, 7);
     Move first = t.move("e2e3");
-    ASSERT_EQ(rootSearch(*t.tree, 1, 6, -200000, -100000, DrawDetect | Extend, 0) >= -100000, true);
-    EXPECT_EQ(t.tree->killer1[White][0], first);
+    ASSERT_EQ(rootSearch(*t.tree, 6, -200000, -100000, DrawDetect | Extend, 0) >= -100000, true);
+    EXPECT_EQ(stackAt(*t.tree, 0)->killers[White][0], first);
     EXPECT_EQ(t.tree->history[White][Pawn][20], 9);
   }
   {
     TreeOnPosition t("3q3k/8/8/8/8/8/8/3QK3 w - -");
     prepare(t, 2);
-    EXPECT_GE(rootSearch(*t.tree, 1, 1, 0, 100, DrawDetect | Extend, 0), 100);
-    EXPECT_EQ(t.tree->killer1[White][0], NoMove);
+    EXPECT_GE(rootSearch(*t.tree, 1, 0, 100, DrawDetect | Extend, 0), 100);
+    EXPECT_EQ(stackAt(*t.tree, 0)->killers[White][0], NoMove);
     for (int s = 0; s < 64; ++s) EXPECT_EQ(t.tree->history[White][Queen][s], 0);
   }
 }

@@ -40,12 +40,20 @@ TEST_F(ThreadsStrong, FourThreadsAgreeOnTheMateAndCountEveryThread) {
   EXPECT_EQ(t.position.code, code);
   EXPECT_EQ(t.keys.count, 1);
   ASSERT_TRUE(t.tree->helpers);
-  EXPECT_EQ(t.tree->helpers->running, 3);
+  SearchHelpers& pool = *t.tree->helpers;
+  EXPECT_EQ(pool.running, 3);
+  std::thread::id threads[3];
   for (int i = 0; i < 3; ++i) {
-    const Helper& h = *t.tree->helpers->helpers[i];
-    EXPECT_FALSE(h.thread.joinable());
+    const Helper& h = *pool.helpers[i];
+    EXPECT_FALSE(h.searching);
     EXPECT_EQ(h.position.code, code);
+    threads[i] = h.thread.get_id();
   }
+  // The helpers wait between searches: the next search runs on the same threads.
+  prepareSearch(*t.tree, t.position, &t.keys, 0, 0, 0, limits);
+  iterate(*t.tree);
+  EXPECT_EQ(t.tree->bestScore, MateScore - 5);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pool.helpers[i]->thread.get_id(), threads[i]) << i;
 }
 
 TEST_F(ThreadsStrong, StopEndsTheMainSearchAndEveryHelper) {
@@ -58,7 +66,7 @@ TEST_F(ThreadsStrong, StopEndsTheMainSearchAndEveryHelper) {
   search.join();
   EXPECT_TRUE(isPseudoLegal(t.position, t.tree->bestMove));
   EXPECT_GT(helperNodes(*t.tree), 0u);
-  for (int i = 0; i < t.tree->helpers->running; ++i) EXPECT_FALSE(t.tree->helpers->helpers[i]->thread.joinable());
+  for (int i = 0; i < t.tree->helpers->running; ++i) EXPECT_FALSE(t.tree->helpers->helpers[i]->searching);
   // The next search with one thread starts no helper.
   limits.threads = 1;
   limits.depthLimit = 4;
