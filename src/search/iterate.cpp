@@ -20,6 +20,24 @@ bool listedAtRoot(const SearchLimits& limits, Move move) {
   return false;
 }
 
+// A move that begins a line already found in this iteration.
+bool foundAlready(const SearchTree& tree, Move move) {
+  for (int i = 0; i < tree.linesFound; ++i)
+    if (tree.lines[i].line[0] == move) return true;
+  return false;
+}
+
+// The legal root moves the search may play.
+int rootMoveCount(SearchTree& tree) {
+  Position& p = *tree.position;
+  Move list[MaxMoves];
+  const int n = generateMoves(p, list, inCheck(p, static_cast<int>(p.side & 1)));
+  int count = 0;
+  for (int i = 0; i < n; ++i)
+    count += keepsKingSafe(p, list[i]) && (tree.limits.rootMoveCount == 0 || listedAtRoot(tree.limits, list[i]));
+  return count;
+}
+
 unsigned long long totalNodes(const SearchTree& tree) {
   const unsigned own = tree.nodes + static_cast<unsigned>(tree.qnodes);
   if (tree.limits.mode == SearchMode::Classic) return own;
@@ -47,10 +65,11 @@ void copyLine(Move* to, const Move* from) {
   to[MaxPly] = PvQuiesce;
 }
 
-// A root move raised the best score: the line is kept and reported.
+// A root move raised the best score: the line is kept and reported (several lines are
+// reported together once each is found).
 void reportLine(SearchTree& tree, int score, Move move, const Move* childLine) {
   extendLine(tree.rootPv, move, childLine);
-  if (!tree.limits.report) return;
+  if (!tree.limits.report || tree.limits.multiPv > 1) return;
   SearchReport r = reportOf(tree, ReportKind::Line);
   r.score = score;
   r.hashFull = transTable ? hashFull(*transTable) : 0;
@@ -107,6 +126,71 @@ void aspirateOf(SearchTree& tree, int previous, int flags, int depth) {
   rootSearchOf<P>(tree, depth, tree.aspAlpha, tree.aspBeta, flags, tree.rootFifty);
 }
 
+// The best move's line as the root search left it: the reported line when it was about
+// that move, else the move alone (a root answer from the table).
+void keepBestLine(const SearchTree& tree, RootLine& kept) {
+  kept.score = tree.bestScore;
+  if (tree.rootPv[0] == tree.bestMove) {
+    copyLine(kept.line, tree.rootPv);
+  } else {
+    kept.line[0] = tree.bestMove;
+    kept.line[1] = PvQuiesce;
+  }
+}
+
+void reportLines(const SearchTree& tree, int count) {
+  for (int i = 0; i < count; ++i) {
+    SearchReport r = reportOf(tree, ReportKind::Line);
+    r.multiPv = i + 1;
+    r.lines = count;
+    r.score = tree.lines[i].score;
+    r.hashFull = transTable ? hashFull(*transTable) : 0;
+    copyLine(r.line, tree.lines[i].line);
+    r.bestMove = r.line[0];
+    r.ponderMove = isTerminator(r.line[0]) || isTerminator(r.line[1]) ? NoMove : r.line[1];
+    tree.limits.report(r);
+  }
+}
+
+// One iteration. With several lines the root is searched once for each, the best first,
+// each search around its line's last score and leaving out the first moves of the lines
+// found before it; the lines are reported together, best first.
+template <class P>
+void searchIteration(SearchTree& tree, int flags, int depth) {
+  const int wanted = tree.limits.multiPv > 1 ? std::min(tree.limits.multiPv, rootMoveCount(tree)) : 1;
+  if (wanted <= 1) {
+    aspirateOf<P>(tree, tree.bestScore, flags, depth);
+    return;
+  }
+  int previous[MaxLines];
+  for (int k = 0; k < wanted; ++k) previous[k] = k < tree.lineCount ? tree.lines[k].score : tree.bestScore;
+  int found = 0, bestMoveChanges = 0;
+  for (; found < wanted; ++found) {
+    tree.linesFound = found;
+    if (found > 0) tree.bestMove = found < tree.lineCount ? tree.lines[found].line[0] : NoMove;
+    aspirateOf<P>(tree, previous[found], flags, depth);
+    // A later line cut short is left out; the best line stands as far as it went.
+    if ((found > 0 && stopped<P>(tree)) || isNoMoveWord(tree.bestMove) || foundAlready(tree, tree.bestMove)) break;
+    if (found == 0) bestMoveChanges = tree.bestMoveChanges;
+    keepBestLine(tree, tree.lines[found]);
+    if (stopped<P>(tree)) {
+      ++found;
+      break;
+    }
+  }
+  tree.linesFound = 0;
+  tree.bestMoveChanges = bestMoveChanges;
+  if (found == 0) return;
+  std::stable_sort(tree.lines, tree.lines + found,
+                   [](const RootLine& a, const RootLine& b) { return a.score > b.score; });
+  tree.lineCount = found;
+  tree.bestMove = tree.lines[0].line[0];
+  tree.bestScore = tree.lines[0].score;
+  copyLine(tree.rootPv, tree.lines[0].line);
+  if ((flags & CollectPv) && tree.limits.report && (depth >= tree.limits.minOutputDepth || isMateScore(tree.bestScore)))
+    reportLines(tree, found);
+}
+
 template <class P>
 int rootSearchOf(SearchTree& tree, int depth, int alpha, int beta, int flags, int fifty) {
   Position& p = *tree.position;
@@ -125,7 +209,7 @@ int rootSearchOf(SearchTree& tree, int depth, int alpha, int beta, int flags, in
   Move hashMove = NoMove;
   // A search of some root moves only is no answer for the position: it takes none from
   // the table and leaves none there.
-  const bool restricted = tree.limits.rootMoveCount > 0;
+  const bool restricted = tree.limits.rootMoveCount > 0 || tree.linesFound > 0;
   if constexpr (P::strong) {
     // Strong mode always searches the root: a stored result may predate a repetition.
     root->staticEval = -Infinity;
@@ -160,6 +244,7 @@ int rootSearchOf(SearchTree& tree, int depth, int alpha, int beta, int flags, in
   Move move;
   while (nextMove(tree, 0, move)) {
     if (tree.limits.rootMoveCount && !listedAtRoot(tree.limits, move)) continue;
+    if (tree.linesFound && foundAlready(tree, move)) continue;
     ++tried;
     reportCurrentMove(tree, move, tried - illegal);
     UndoRecord undo;
@@ -198,7 +283,7 @@ int rootSearchOf(SearchTree& tree, int depth, int alpha, int beta, int flags, in
   }
 
   int legal = tried - illegal;
-  if (legal == 1 && !tree.limits.analysis && best < beta) {
+  if (legal == 1 && !tree.limits.analysis && best < beta && tree.linesFound == 0) {
     requestStop(tree);
     tree.bestMove = onlyMove;
     return best;
@@ -247,7 +332,7 @@ int iterateClassic(SearchTree& tree) {
   int ran = 0;
   while (tree.iteration < limits.depthLimit) {
     ran = tree.iteration;
-    aspirate(tree, tree.bestScore, flags);
+    searchIteration<ClassicPolicy>(tree, flags, tree.iteration);
     const bool mate = isMateScore(tree.bestScore);
     // A ponder search ends after the iteration in which the opponent moved.
     if (limits.ponder && (stopRequested(tree) || mate)) break;
@@ -297,7 +382,7 @@ int iterateStrong(SearchTree& tree) {
     tree.bestMoveChanges /= 2;
     const int depth = std::min(tree.iteration + tree.depthOffset, MaxPly - 1);
     ran = depth;
-    aspirateOf<StrongPolicy>(tree, tree.bestScore, flags, depth);
+    searchIteration<StrongPolicy>(tree, flags, depth);
     if (stopped<StrongPolicy>(tree)) break;
     // Reductions and pruning may hide a shorter mate: a mate ends the search only once the
     // iterations have gone twice as deep as it.

@@ -70,6 +70,7 @@ void startHelpers(SearchTree& tree) {
     limits.analysis = true;
     limits.ponder = false;
     limits.threads = 1;
+    limits.multiPv = 1;
     SearchTree& t = *h.tree;
     prepareSearch(t, h.position, tree.keyHistory ? &h.keys : nullptr, tree.stamp, tree.rootFifty, tree.bestScore,
                   limits);

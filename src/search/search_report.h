@@ -43,8 +43,9 @@ struct SearchReport {
   unsigned tbHits = 0;
   // Table entries in use, per thousand.
   int hashFull = 0;
-  // 1 for the best line, 2 for the next best...
+  // 1 for the best line, 2 for the next best..., of `lines` at this depth.
   int multiPv = 1;
+  int lines = 1;
   // From the root, ended by a terminator word whose high byte says why the line ends.
   Move line[MaxPly + 1] = {PvQuiesce};
   Move bestMove = NoMove;

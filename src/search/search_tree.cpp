@@ -20,5 +20,7 @@ void prepareSearch(SearchTree& tree, Position& position, KeyHistory* keyHistory,
   tree.bestScore = startScore;
   tree.bestMove = NoMove;
   tree.rootPv[0] = PvQuiesce;
+  tree.lineCount = 0;
+  tree.linesFound = 0;
   tree.stop.store(0, std::memory_order_relaxed);
 }

@@ -55,6 +55,15 @@ struct StackEntry {
 // Entries before the root's.
 constexpr int StackGuard = 4;
 
+// The most lines a search reports per depth.
+constexpr int MaxLines = 256;
+
+// One of several best lines from the root.
+struct RootLine {
+  int score = 0;
+  Move line[MaxPly + 1] = {PvQuiesce};
+};
+
 // The classic search, or the one that prunes and reduces to play strongly.
 enum class SearchMode { Classic, Strong };
 
@@ -81,6 +90,9 @@ struct SearchLimits {
   int softMs = 0;
   // Strong mode: searching threads, this one included.
   int threads = 1;
+  // Lines reported per depth, 1 to MaxLines: more than one searches the root once for
+  // each, the best first, each search leaving out the first moves of the lines before it.
+  int multiPv = 1;
   // Nodes after which the search stops as if told to (0: no limit).
   unsigned nodeLimit = 0;
   // When any are given, the root searches only these moves.
@@ -115,6 +127,11 @@ class SearchTree {
   int aspBeta = 0;
   // The line of the last thinking line reported, through its terminator.
   Move rootPv[MaxPly + 1];
+  // With more than one line: the lines of the last iteration, best first; the root
+  // leaves out the first moves of lines[0 .. linesFound - 1].
+  RootLine lines[MaxLines];
+  int lineCount = 0;
+  int linesFound = 0;
   UndoRecord ponderMove;
   int bestScore = 0;
   // Written by the main thread, polled by the search thread.

@@ -44,8 +44,8 @@ class InOut {
   // Kept back from every move's time for the interface's and the network's delays.
   int moveOverheadMs = 0;
   // The net of strong mode's evaluation (EVAL_FILE, EvalFile): "builtin" (or empty) for
-  // the built-in one, "none" for the hand-made evaluation, which stays the default until a net beats it.
-  char evalFile[PathSize] = "none";
+  // the built-in one, "none" for the hand-made evaluation.
+  char evalFile[PathSize] = "builtin";
 };
 
 extern InOut inOut;

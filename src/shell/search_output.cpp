@@ -61,12 +61,14 @@ Move walkLine(const Position& root, const Move* line, char (*texts)[8], int& cou
   return PvQuiesce;
 }
 
-// depth seldepth score (cp, or mate in moves from the side to move) nodes nps time hashfull tbhits pv
+// depth seldepth [multipv] score (cp, or mate in moves from the side to move) nodes nps time hashfull tbhits pv
 void printUciLine(const SearchReport& r) {
   const int elapsed = r.elapsedMs > 0 ? r.elapsedMs : 0;
   const unsigned long long nps = 1000ULL * r.nodes / static_cast<unsigned>(elapsed > 0 ? elapsed : 1);
   OutputLine out;
-  append(out, "info depth %d seldepth %d score ", r.depth, r.selDepth > r.depth ? r.selDepth : r.depth);
+  append(out, "info depth %d seldepth %d ", r.depth, r.selDepth > r.depth ? r.selDepth : r.depth);
+  if (r.lines > 1) append(out, "multipv %d ", r.multiPv);
+  append(out, "score ");
   if (r.score > MateBound) append(out, "mate %d", (MateScore - r.score + 1) / 2);
   else if (r.score < -MateBound) append(out, "mate %d", -((MateScore + r.score) / 2));
   else append(out, "cp %d", r.score);

@@ -75,6 +75,22 @@ TEST_F(ThreadsStrong, StopEndsTheMainSearchAndEveryHelper) {
   EXPECT_EQ(t.tree->helpers->running, 0);
 }
 
+TEST_F(ThreadsStrong, SeveralLinesWithFourThreads) {
+  TreeOnPosition t("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 9");
+  limits.depthLimit = 9;
+  limits.multiPv = 3;
+  limits.post = true;
+  limits.minOutputDepth = 1;
+  ReportLog log;
+  limits.report = log.reporter();
+  prepareSearch(*t.tree, t.position, &t.keys, 0, 0, 0, limits);
+  iterate(*t.tree);
+  const auto lines = log.of(ReportKind::Line);
+  ASSERT_EQ(lines.size(), 3u * 8);
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].multiPv, static_cast<int>(i % 3) + 1) << i;
+  EXPECT_EQ(t.tree->bestMove, lines[lines.size() - 3].line[0]);
+}
+
 // The whole engine with four threads: play, pondering and analysis end as with one.
 TEST(ThreadsStrongProtocol, PlayPonderAndAnalysisWithFourThreads) {
   EngineProcess engine("HASH_SIZE 8\nSEARCH_MODE strong\nTHREADS 4\n");

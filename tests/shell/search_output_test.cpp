@@ -116,6 +116,13 @@ TEST(SearchOutput, UciInfoLines) {
     EXPECT_EQ(printed(r, ThinkingStyle::Uci), std::string("info depth 7 seldepth 11 score ") + c.shown +
                                                   " nodes 5000 nps 20000 time 250 hashfull 12 tbhits 3 pv d2d4 g8f6\n");
   }
+  // One of several lines names its place.
+  SearchReport second = lineReport(9, 12, 100, 800);
+  second.multiPv = 2;
+  second.lines = 3;
+  start.setLine(second, {"c2c4"}, PvQuiesce);
+  EXPECT_EQ(printed(second, ThinkingStyle::Uci),
+            "info depth 9 seldepth 9 multipv 2 score cp 12 nodes 800 nps 8000 time 100 hashfull 0 tbhits 0 pv c2c4\n");
   // The current move shows only once a search has run three seconds; xboard shows none.
   SearchReport r;
   r.kind = ReportKind::CurrentMove;

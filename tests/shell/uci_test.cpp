@@ -24,7 +24,7 @@ const std::string Identification =
     "option name NalimovCache type spin default 8 min 0 max 2047\n"
     "option name SearchMode type combo default classic var classic var strong\n"
     "option name Move Overhead type spin default 0 min 0 max 5000\n"
-    "option name EvalFile type string default none\n"
+    "option name EvalFile type string default builtin\n"
     "option name Clear Hash type button\n"
     "uciok\n";
 
