@@ -35,6 +35,8 @@ constexpr OptionSpec Specs[] = {
      "tablebase block cache in MB"},
     {OptionId::SearchMode, "SearchMode", "SEARCH_MODE", OptionType::Combo, 0, 1, "classic strong", true, false,
      "the search: classic, or strong (pruning, threads, its own time use)"},
+    {OptionId::MultiPv, "MultiPV", "MULTI_PV", OptionType::Spin, 1, MaxLines, nullptr, true, false,
+     "best lines shown per depth: in every UCI search, in xboard's analysis"},
     {OptionId::MoveOverhead, "Move Overhead", "MOVE_OVERHEAD", OptionType::Spin, 0, 5000, nullptr, true, false,
      "milliseconds kept back from every move for the interface's and the network's delays"},
     {OptionId::EvalFile, "EvalFile", "EVAL_FILE", OptionType::String, 0, 0, nullptr, true, false,
@@ -239,6 +241,7 @@ OptionValue optionValue(const InOut& state, OptionId id) {
     case OptionId::NalimovPath: v.text = state.egtbPath; break;
     case OptionId::NalimovCache: v.number = state.egtbCacheMb; break;
     case OptionId::SearchMode: v.number = state.searchMode == SearchMode::Strong; break;
+    case OptionId::MultiPv: v.number = state.multiPv; break;
     case OptionId::MoveOverhead: v.number = state.moveOverheadMs; break;
     case OptionId::EvalFile: v.text = state.evalFile; break;
     case OptionId::MinOutput: v.number = state.minOutputDepth; break;
@@ -310,6 +313,7 @@ void storeOption(Engine* engine, InOut& state, const OptionSpec& spec, const Opt
       if (acts && engine->tables) openTablebases(*engine);
       return;
     case OptionId::SearchMode: state.searchMode = n ? SearchMode::Strong : SearchMode::Classic; return;
+    case OptionId::MultiPv: state.multiPv = n; return;
     case OptionId::MoveOverhead: state.moveOverheadMs = n; return;
     case OptionId::EvalFile:
       copyPath(state.evalFile, v.text);

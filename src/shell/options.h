@@ -19,6 +19,7 @@ enum class OptionId {
   NalimovPath,
   NalimovCache,
   SearchMode,
+  MultiPv,
   MoveOverhead,
   EvalFile,
   MinOutput,

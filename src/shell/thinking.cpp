@@ -60,6 +60,8 @@ SearchRequest xboardRequest(Game& game, int depthLimit) {
   limits.post = inOut.post != 0;
   limits.minOutputDepth = inOut.minOutputDepth;
   limits.analysis = inOut.mode == ModeAnalyze;
+  // Several lines are for the analyst: the engine's own move keeps to one.
+  if (limits.analysis) limits.multiPv = inOut.multiPv;
   const bool strong = inOut.searchMode == SearchMode::Strong;
   limits.report = xboardReporter(game, strong ? ThinkingStyle::EngineView : ThinkingStyle::ClassicXboard, limits);
   return request;

@@ -180,6 +180,7 @@ void go(Game& game, UciSession& s, const std::vector<std::string>& w) {
   limits.post = true;
   limits.minOutputDepth = 1;
   limits.report = printReports(ThinkingStyle::Uci);
+  limits.multiPv = inOut.multiPv;
   // -1: not given.
   long long clock[2] = {-1, -1}, inc[2] = {0, 0}, movesToGo = 0, moveTime = -1, depth = -1, mate = -1, nodes = -1;
   bool infinite = false, ponder = false;

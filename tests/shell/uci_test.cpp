@@ -23,6 +23,7 @@ const std::string Identification =
     "option name NalimovPath type string default <empty>\n"
     "option name NalimovCache type spin default 8 min 0 max 2047\n"
     "option name SearchMode type combo default classic var classic var strong\n"
+    "option name MultiPV type spin default 1 min 1 max 256\n"
     "option name Move Overhead type spin default 0 min 0 max 5000\n"
     "option name EvalFile type string default builtin\n"
     "option name Clear Hash type button\n"
@@ -31,6 +32,14 @@ const std::string Identification =
 const std::string Info = R"((info [^\n]*\n)*)";
 std::string best(const std::string& move) {
   return Info + "bestmove (?:" + move + R"()( ponder [a-h][1-8][a-h][1-8][qrbn]?)?\n)";
+}
+
+// The three lines of a depth under MultiPV 3.
+std::string threeLines(int depth) {
+  std::string out;
+  for (int line = 1; line <= 3; ++line)
+    out += "info depth " + std::to_string(depth) + R"( seldepth \d+ multipv )" + std::to_string(line) + R"( [^\n]*\n)";
+  return out;
 }
 
 // White's king has one move, after which Black mates: Ra8-a1.
@@ -71,6 +80,9 @@ TEST(ThreadsUci, ScriptedSessionsGetTheirAnswers) {
       {"no legal move", {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go movetime 100", "@until bestmove", "quit"},
        lit("info string no legal move\nbestmove 0000\n"), 10000, ini, uci},
       {"searchmoves", {"go depth 3 searchmoves a2a3", "@until bestmove", "quit"}, best("a2a3"), 10000, ini, uci},
+      {"MultiPV gives each depth its lines, best first",
+       {"setoption name MultiPV value 3", "go depth 2", "@until bestmove", "quit"},
+       threeLines(1) + threeLines(2) + best("[a-h][1-8][a-h][1-8]"), 10000, ini, uci},
       {"the strong search with two threads",
        {"setoption name SearchMode value strong", "setoption name Threads value 2",
         "position fen 7k/8/6K1/8/8/8/8/1Q6 w - - 0 1", "go movetime 500", "@until bestmove", "quit"},
