@@ -52,6 +52,16 @@ bool readSeconds(const char* text, int& field) {
   return true;
 }
 
+// xboard writes Chess960's castling as O-O and O-O-O; the board reads it as the king
+// taking its rook. Rewrites the line, true, when it is such a move.
+bool castlingAsKingTakesRook(const Position& p, char* line) {
+  const bool shortSide = std::strcmp(line, "O-O\n") == 0;
+  if (!p.chess960 || (!shortSide && std::strcmp(line, "O-O-O\n") != 0)) return false;
+  const unsigned king = p.castleKingFrom[p.side], rook = p.castleRookFrom[castleIndex(static_cast<int>(p.side), shortSide)];
+  std::snprintf(line, PathSize, "%c%c%c%c\n", 'a' + king % 8, '1' + king / 8, 'a' + rook % 8, '1' + rook / 8);
+  return true;
+}
+
 // Analysis goes on from whatever position a command leaves.
 void resumeAnalysis(Game& game) {
   if (inOut.mode == ModeAnalyze) startAnalysis(game, inOut.depthLimit);
@@ -78,8 +88,8 @@ void engineMove(Engine& engine, char* line) {
   Move move = NoMove;
   MoveBudget budget;
   if (!game.readsInput) {
-    think(game, move, request);
-  } else if (startThinking(game, move, request, budget)) {
+    think(engine, move, request);
+  } else if (startThinking(engine, move, request, budget)) {
     if (waitForSearch(engine, budget.hardMs) == Interrupt::Abandon) {
       stopSearch(game);
       return;
@@ -87,6 +97,8 @@ void engineMove(Engine& engine, char* line) {
     finishThinking(game, move);
   }
   moveToText(p, move, line);
+  // xboard writes Chess960's castling as O-O and O-O-O.
+  if (p.chess960 && isCastling(move)) std::snprintf(line, PathSize, "%s", move == CastleShort ? "O-O" : "O-O-O");
   const int code = applyGameMove(game, move);
   // The move goes out even when it repeats the position a third time: an
   // interface checks a draw claim against the position after the move.
@@ -95,7 +107,7 @@ void engineMove(Engine& engine, char* line) {
     printResult(code, line);
     return;
   }
-  if (inOut.ponder) startPondering(game, inOut.depthLimit);
+  if (inOut.ponder) startPondering(engine, inOut.depthLimit);
 }
 
 void moveLine(Engine& engine, char* line) {
@@ -128,7 +140,7 @@ void go(Engine& engine, char* line) {
     engineMove(engine, line);
     return;
   }
-  if (inOut.ponder) startPondering(game, inOut.depthLimit);
+  if (inOut.ponder) startPondering(engine, inOut.depthLimit);
 }
 
 void xboard(Engine& engine, char*) {
@@ -163,6 +175,7 @@ void black(Engine&, char*) { inOut.engineColour = Black; }
 
 void newCommand(Engine& engine, char*) {
   Game& game = *engine.game;
+  game.position.chess960 = false;
   inOut.engineColour = Black;
   inOut.mode = ModePlay;
   inOut.result = 2;
@@ -255,12 +268,6 @@ void result(Engine& engine, char* line) {
 
 void rating(Engine&, char* line) { std::sscanf(line, "rating %d %d", &inOut.ownRating, &inOut.oppRating); }
 
-// The operator's commands act on the game alone.
-template <void (*Command)(Game&, char*)>
-void onGame(Engine& engine, char* line) {
-  Command(*engine.game, line);
-}
-
 enum class Match { Exact, Prefix };
 
 // What a command does to a running search.
@@ -285,9 +292,9 @@ constexpr OnSearch Waits = OnSearch::Waits;
 constexpr Command Commands[] = {
     {"go\n", Match::Exact, Stops, go},
     {"xboard", Match::Prefix, Passes, xboard},
-    {"perft", Match::Prefix, Stops, onGame<perftCommand>},
+    {"perft", Match::Prefix, Stops, perftCommand},
     {"setboard", Match::Prefix, Stops, setboard},
-    {"print\n", Match::Exact, Stops, onGame<printCommand>},
+    {"print\n", Match::Exact, Stops, printCommand},
     {"time ", Match::Prefix, Passes, time},
     {"quit\n", Match::Exact, Stops, quit},
     {"white\n", Match::Exact, Stops, white},
@@ -310,15 +317,15 @@ constexpr Command Commands[] = {
     {"rating", Match::Prefix, Passes, rating},
     {"?\n", Match::Exact, Passes, moveNow},
     {"cores", Match::Prefix, Passes, cores},
-    {"profile", Match::Prefix, Stops, onGame<profileCommand>},
-    {"testeval", Match::Prefix, Stops, onGame<testevalCommand>},
-    {"eval", Match::Prefix, Stops, onGame<evalCommand>},
-    {"ord", Match::Prefix, Stops, onGame<ordCommand>},
-    {"qeval", Match::Prefix, Stops, onGame<qevalCommand>},
-    {"book", Match::Prefix, Stops, onGame<bookCommand>},
-    {"mkbook", Match::Prefix, Waits, onGame<mkbookCommand>},
-    {"chkbook", Match::Prefix, Waits, onGame<chkbookCommand>},
-    {"annotate", Match::Prefix, Stops, onGame<annotateCommand>},
+    {"profile", Match::Prefix, Stops, profileCommand},
+    {"testeval", Match::Prefix, Stops, testevalCommand},
+    {"eval", Match::Prefix, Stops, evalCommand},
+    {"ord", Match::Prefix, Stops, ordCommand},
+    {"qeval", Match::Prefix, Stops, qevalCommand},
+    {"book", Match::Prefix, Stops, bookCommand},
+    {"mkbook", Match::Prefix, Waits, mkbookCommand},
+    {"chkbook", Match::Prefix, Waits, chkbookCommand},
+    {"annotate", Match::Prefix, Stops, annotateCommand},
 };
 
 // The extended protocol's, tried after the classic table. A command word stands alone or
@@ -339,7 +346,7 @@ constexpr Command ExtendedCommands[] = {
     {"hint", Match::Prefix, Passes, ignoredCommand},
     {"bk", Match::Prefix, Passes, ignoredCommand},
     {"draw", Match::Prefix, Passes, ignoredCommand},
-    {"variant normal", Match::Prefix, Passes, ignoredCommand},
+    {"variant", Match::Prefix, Stops, variantCommand},
     {".", Match::Prefix, Passes, ignoredCommand},
 };
 
@@ -434,7 +441,7 @@ bool learnsFrom(int result, int colour, int ownRating, int oppRating) {
 
 void dispatchCommand(Engine& engine, char* line) {
   Game& game = *engine.game;
-  if (isMoveText(line)) {
+  if (isMoveText(line) || castlingAsKingTakesRook(game.position, line)) {
     moveLine(engine, line);
     return;
   }

@@ -7,6 +7,7 @@
 
 #include "shell/command_line.h"
 #include "shell/engine.h"
+#include "shell/game.h"
 #include "shell/in_out.h"
 #include "shell/options.h"
 #include "shell/search_thread.h"
@@ -49,7 +50,7 @@ void protoverCommand(Engine&, char* line) {
   std::printf(
       "feature ping=1 setboard=1 playother=0 san=0 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 analyze=1 "
       "colors=1 ics=0 name=0 pause=0 nps=0 memory=1 smp=1\n");
-  std::printf("feature myname=\"%s\" variants=\"normal\" egt=\"nalimov\"\n", EngineName);
+  std::printf("feature myname=\"%s\" variants=\"normal,fischerandom\" egt=\"nalimov\"\n", EngineName);
   const std::string options = xboardOptionFeatures(inOut);
   for (std::size_t at = options.find(" option="); at != std::string::npos;) {
     const std::size_t next = options.find(" option=", at + 1);
@@ -110,5 +111,15 @@ void optionCommand(Engine& engine, char* line) {
 }
 
 void ignoredCommand(Engine&, char*) {}
+
+void variantCommand(Engine& engine, char* line) {
+  const std::string name = argument(line, 7);
+  if (name != "normal" && name != "fischerandom") {
+    error("unsupported variant", line);
+    return;
+  }
+  engine.game->position.chess960 = name == "fischerandom";
+  newGame(*engine.game, nullptr);
+}
 
 void unknownCommand(const char* line) { error("unknown command", line); }

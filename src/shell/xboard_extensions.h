@@ -14,5 +14,7 @@ void egtpathCommand(Engine& engine, char* line);
 void optionCommand(Engine& engine, char* line);
 // Lines xboard sends that need no answer (accepted, rejected, computer, name, ...).
 void ignoredCommand(Engine& engine, char* line);
+// variant normal or fischerandom (Chess960), for the game that new began.
+void variantCommand(Engine& engine, char* line);
 // "Error (unknown command): LINE".
 void unknownCommand(const char* line);

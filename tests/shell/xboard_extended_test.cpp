@@ -13,7 +13,7 @@ namespace {
 const std::string Features =
     lit("feature ping=1 setboard=1 playother=0 san=0 usermove=0 time=1 draw=0 sigint=0 sigterm=0 reuse=1 "
         "analyze=1 colors=1 ics=0 name=0 pause=0 nps=0 memory=1 smp=1\n"
-        "feature myname=\"Vendrake 2.28 Orv\" variants=\"normal\" egt=\"nalimov\"\n") +
+        "feature myname=\"Vendrake 2.28 Orv\" variants=\"normal,fischerandom\" egt=\"nalimov\"\n") +
     R"re((feature option="[A-Za-z_]+ -(check [01]|spin -?\d+ -?\d+ -?\d+|combo [^"\n]*|file [^"\n]*|button)"\n)+)re" +
     lit("feature done=1\n");
 const std::string Lines = "(" + ThinkingLines + ")?";
@@ -46,6 +46,10 @@ TEST(ThreadsExtendedXboard, SessionsGetTheirAnswers) {
       {"MultiPV set through option shows that many lines in analysis",
        {"option MultiPV=2", "post", "sd 4", "analyze", "@sleep 500", "exit", "quit"},
        repeated(R"( +4 +-?\d+ +\d+ +\d+  [^\n]*\n)", 2), 10000, "SEARCH_MODE strong\nHASH_SIZE 4\nMINOUT 4\n"},
+      {"variant fischerandom takes castling as O-O, new ends it",
+       {"variant fischerandom", "setboard rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK2R w KQkq - 0 1", "force", "O-O",
+        "e7e5", "g1h1", "new", "O-O", "variant crazyhouse", "quit"},
+       lit("Error (unknown command): O-O\nError (unsupported variant): variant crazyhouse\n")},
       {"unknown commands, bad values and illegal moves are errors",
        {"frob nicate", "memory lots", "egtpath syzygy /tmp", "option Nope=1", "option NalimovCache=x",
         "option OwnBook=2", "option SearchMode=fast", "e2e5", "quit"},
