@@ -11,6 +11,7 @@
 #include "search/search_helpers.h"
 #include "shell/engine.h"
 #include "shell/in_out.h"
+#include "shell/skill.h"
 
 namespace {
 
@@ -43,6 +44,12 @@ constexpr OptionSpec Specs[] = {
      "best lines shown per depth: in every UCI search, in xboard's analysis"},
     {OptionId::MoveOverhead, "Move Overhead", "MOVE_OVERHEAD", OptionType::Spin, 0, 5000, nullptr, true, false,
      "milliseconds kept back from every move for the interface's and the network's delays"},
+    {OptionId::SkillLevel, "Skill Level", "SKILL_LEVEL", OptionType::Spin, 0, FullSkill, nullptr, true, false,
+     "20 is full strength; below it the search stops at depth level + 1 and picks among four lines"},
+    {OptionId::LimitStrength, "UCI_LimitStrength", "LIMIT_STRENGTH", OptionType::Check, 0, 1, nullptr, true, false,
+     "play at the strength UCI_Elo names instead of Skill Level"},
+    {OptionId::Elo, "UCI_Elo", "ELO", OptionType::Spin, MinElo, MaxElo, nullptr, true, false,
+     "the Elo to play at with UCI_LimitStrength, on the scale of the peers' measured ratings"},
     {OptionId::EvalFile, "EvalFile", "EVAL_FILE", OptionType::String, 0, 0, nullptr, true, false,
      "strong mode's net: none (the hand-made evaluation), builtin, or a net file"},
     {OptionId::MinOutput, nullptr, "MINOUT", OptionType::Spin, INT_MIN, INT_MAX, nullptr, false, true,
@@ -249,6 +256,9 @@ OptionValue optionValue(const InOut& state, OptionId id) {
     case OptionId::Chess960: v.number = state.chess960; break;
     case OptionId::MultiPv: v.number = state.multiPv; break;
     case OptionId::MoveOverhead: v.number = state.moveOverheadMs; break;
+    case OptionId::SkillLevel: v.number = state.skillLevel; break;
+    case OptionId::LimitStrength: v.number = state.limitStrength; break;
+    case OptionId::Elo: v.number = state.elo; break;
     case OptionId::EvalFile: v.text = state.evalFile; break;
     case OptionId::MinOutput: v.number = state.minOutputDepth; break;
     case OptionId::Debug:
@@ -323,6 +333,9 @@ void storeOption(Engine* engine, InOut& state, const OptionSpec& spec, const Opt
     case OptionId::Chess960: state.chess960 = n; return;
     case OptionId::MultiPv: state.multiPv = n; return;
     case OptionId::MoveOverhead: state.moveOverheadMs = n; return;
+    case OptionId::SkillLevel: state.skillLevel = n; return;
+    case OptionId::LimitStrength: state.limitStrength = n; return;
+    case OptionId::Elo: state.elo = n; return;
     case OptionId::EvalFile:
       copyPath(state.evalFile, v.text);
       if (acts) loadNetwork(*engine);
