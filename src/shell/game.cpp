@@ -71,8 +71,8 @@ bool shouldResign(const Game& game) {
   if (p <= 20 || s(2) >= -500) return false;
   int recent = (s(2) + s(4) + s(6) + s(8) + s(10)) / 5;
   int older = (s(12) + s(14) + s(16) + s(18) + s(20)) / 5;
-  // A debug line: strong mode keeps standard output to the protocol.
-  std::fprintf(inOut.searchMode == SearchMode::Strong ? stderr : stdout, "fs=%d ls=%d\n", older, recent);
+  // A debug line of the classic engine; strong mode keeps its output to the protocol.
+  if (inOut.searchMode != SearchMode::Strong) std::printf("fs=%d ls=%d\n", older, recent);
   return older < -500 && recent < older - 100;
 }
 

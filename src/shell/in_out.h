@@ -61,5 +61,6 @@ extern InOut inOut;
 
 // The thread count a value asks for, within 1 and the hardware's thread count.
 int clampThreads(long long value);
-// Prints the game-end lines for a code of applyGameMove (or the illegal-move line).
-void printResult(int code, const char* text);
+// Prints the game-end lines for a code of applyGameMove (or the illegal-move line);
+// `claimOnly`: the result and its comment alone, as the extended protocol has it.
+void printResult(int code, const char* text, bool claimOnly = false);

@@ -15,11 +15,12 @@ namespace {
 
 // Thinking lines as xboard shows them. An analysis that ends by itself (a mate, the
 // depth limit) shows its last line even when the table answered the root and no line
-// came: a client may wait for one.
+// came: a client may wait for one. The classic search keeps to MINOUT for it, except
+// for a mate; the strong one always shows it (clients set the depth with sd).
 SearchReporter xboardReporter(Game& game, ThinkingStyle style, const SearchLimits& limits) {
   auto shown = std::make_shared<bool>(false);
   const bool analysis = limits.analysis && limits.post;
-  const int minDepth = limits.minOutputDepth;
+  const int minDepth = style == ThinkingStyle::EngineView ? 0 : limits.minOutputDepth;
   return [&game, style, shown, analysis, minDepth](const SearchReport& r) {
     if (r.kind == ReportKind::Line) *shown = true;
     const bool worthALine = r.depth >= minDepth || r.score > MateBound || r.score < -MateBound;
@@ -107,7 +108,12 @@ void think(Engine& engine, Move& move, int budgetMs, int depthLimit) {
   think(engine, move, request);
 }
 
-void startAnalysis(Game& game, int depthLimit) { startSearch(game, xboardRequest(game, depthLimit)); }
+// The strong search analyses without end: sd limits the engine's own moves (clients leave
+// it set from their last move); the classic one keeps to it, as it always has.
+void startAnalysis(Game& game, int depthLimit) {
+  const bool strong = inOut.searchMode == SearchMode::Strong;
+  startSearch(game, xboardRequest(game, strong ? MaxPly : depthLimit));
+}
 
 void startPondering(Engine& engine, int depthLimit) {
   Game& game = *engine.game;

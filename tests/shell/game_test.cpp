@@ -117,10 +117,10 @@ TEST_F(GameTest, TheSideOfTheBadScoresResigns) {
       testing::internal::CaptureStdout();
       testing::internal::CaptureStderr();
       EXPECT_EQ(applyGameMove(*game, move), c.code) << int{c.scoresOf};
-      // A debug line: strong mode keeps standard output to the protocol.
+      // A debug line of the classic engine alone.
       const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
-      EXPECT_EQ((mode == SearchMode::Strong ? err : out).rfind("fs=", 0), 0u) << out << err;
-      EXPECT_EQ((mode == SearchMode::Strong ? out : err), "");
+      EXPECT_EQ(out.rfind("fs=", 0), mode == SearchMode::Strong ? std::string::npos : 0u) << out;
+      EXPECT_EQ(err, "");
     }
   }
   inOut.searchMode = SearchMode::Classic;
