@@ -1,7 +1,9 @@
 #include "shell/command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <iterator>
 
 namespace {
@@ -73,8 +75,34 @@ const OptionRow* findOption(const char* argument) {
 
 }  // namespace
 
+namespace {
+
+// bench [DEPTH] [classic|strong]
+CommandLine benchLine(int argc, const char* const* argv) {
+  CommandLine line;
+  line.action = StartAction::Bench;
+  for (int i = 2; i < argc; ++i) {
+    const std::string word = argv[i];
+    char* end = nullptr;
+    const long depth = std::strtol(argv[i], &end, 10);
+    if (*end == 0 && depth >= 1 && depth <= 63 && line.benchDepth == 0) {
+      line.benchDepth = static_cast<int>(depth);
+    } else if (word == "classic" || word == "strong") {
+      line.benchClassic = word == "classic";
+    } else {
+      std::fprintf(stderr, "vendrake: bench takes a depth from 1 to 63 and classic or strong, not %s\n\n", argv[i]);
+      printUsage(stderr);
+      return {StartAction::Exit, 2};
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
 CommandLine parseCommandLine(int argc, const char* const* argv) {
   CommandLine line;
+  if (argc > 1 && std::strcmp(argv[1], "bench") == 0) return benchLine(argc, argv);
   for (int i = 1; i < argc; ++i) {
     const OptionRow* row = findOption(argv[i]);
     if (!row) {

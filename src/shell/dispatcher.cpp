@@ -18,6 +18,7 @@
 #include "shell/numbers.h"
 #include "shell/operator_commands.h"
 #include "shell/thinking.h"
+#include "shell/xboard_extensions.h"
 
 namespace {
 
@@ -51,6 +52,16 @@ bool readSeconds(const char* text, int& field) {
   return true;
 }
 
+// xboard writes Chess960's castling as O-O and O-O-O; the board reads it as the king
+// taking its rook. Rewrites the line, true, when it is such a move.
+bool castlingAsKingTakesRook(const Position& p, char* line) {
+  const bool shortSide = std::strcmp(line, "O-O\n") == 0;
+  if (!p.chess960 || (!shortSide && std::strcmp(line, "O-O-O\n") != 0)) return false;
+  const unsigned king = p.castleKingFrom[p.side], rook = p.castleRookFrom[castleIndex(static_cast<int>(p.side), shortSide)];
+  std::snprintf(line, PathSize, "%c%c%c%c\n", 'a' + king % 8, '1' + king / 8, 'a' + rook % 8, '1' + rook / 8);
+  return true;
+}
+
 // Analysis goes on from whatever position a command leaves.
 void resumeAnalysis(Game& game) {
   if (inOut.mode == ModeAnalyze) startAnalysis(game, inOut.depthLimit);
@@ -77,8 +88,8 @@ void engineMove(Engine& engine, char* line) {
   Move move = NoMove;
   MoveBudget budget;
   if (!game.readsInput) {
-    think(game, move, request);
-  } else if (startThinking(game, move, request, budget)) {
+    think(engine, move, request);
+  } else if (startThinking(engine, move, request, budget)) {
     if (waitForSearch(engine, budget.hardMs) == Interrupt::Abandon) {
       stopSearch(game);
       return;
@@ -86,6 +97,8 @@ void engineMove(Engine& engine, char* line) {
     finishThinking(game, move);
   }
   moveToText(p, move, line);
+  // xboard writes Chess960's castling as O-O and O-O-O.
+  if (p.chess960 && isCastling(move)) std::snprintf(line, PathSize, "%s", move == CastleShort ? "O-O" : "O-O-O");
   const int code = applyGameMove(game, move);
   // The move goes out even when it repeats the position a third time: an
   // interface checks a draw claim against the position after the move.
@@ -94,12 +107,18 @@ void engineMove(Engine& engine, char* line) {
     printResult(code, line);
     return;
   }
-  if (inOut.ponder) startPondering(game, inOut.depthLimit);
+  if (inOut.ponder) startPondering(engine, inOut.depthLimit);
 }
 
 void moveLine(Engine& engine, char* line) {
   Game& game = *engine.game;
   stopSearch(game);
+  // The extended protocol answers as interfaces read it: no board dump, one line.
+  Move move = NoMove;
+  if (speaksExtendedXboard(engine) && (game.plyCount >= MaxGamePlies || !readLegalMove(game.position, line, move))) {
+    std::printf("Illegal move: %s", line);
+    return;
+  }
   const int code = applyUserMove(game, line);
   if (code != GameOn) {
     printResult(code, line);
@@ -121,10 +140,12 @@ void go(Engine& engine, char* line) {
     engineMove(engine, line);
     return;
   }
-  if (inOut.ponder) startPondering(game, inOut.depthLimit);
+  if (inOut.ponder) startPondering(engine, inOut.depthLimit);
 }
 
-void xboard(Engine&, char*) {
+void xboard(Engine& engine, char*) {
+  // The extended protocol's features answer protover.
+  if (speaksExtendedXboard(engine)) return;
   std::printf("feature setboard=1 san=0 analyze=1 myname=\"%s\"\n", EngineName);
   // The parallel search is strong mode's: the classic engine announces nothing more.
   if (inOut.searchMode == SearchMode::Strong) std::printf("feature smp=1\n");
@@ -154,6 +175,7 @@ void black(Engine&, char*) { inOut.engineColour = Black; }
 
 void newCommand(Engine& engine, char*) {
   Game& game = *engine.game;
+  game.position.chess960 = false;
   inOut.engineColour = Black;
   inOut.mode = ModePlay;
   inOut.result = 2;
@@ -246,12 +268,6 @@ void result(Engine& engine, char* line) {
 
 void rating(Engine&, char* line) { std::sscanf(line, "rating %d %d", &inOut.ownRating, &inOut.oppRating); }
 
-// The operator's commands act on the game alone.
-template <void (*Command)(Game&, char*)>
-void onGame(Engine& engine, char* line) {
-  Command(*engine.game, line);
-}
-
 enum class Match { Exact, Prefix };
 
 // What a command does to a running search.
@@ -276,9 +292,9 @@ constexpr OnSearch Waits = OnSearch::Waits;
 constexpr Command Commands[] = {
     {"go\n", Match::Exact, Stops, go},
     {"xboard", Match::Prefix, Passes, xboard},
-    {"perft", Match::Prefix, Stops, onGame<perftCommand>},
+    {"perft", Match::Prefix, Stops, perftCommand},
     {"setboard", Match::Prefix, Stops, setboard},
-    {"print\n", Match::Exact, Stops, onGame<printCommand>},
+    {"print\n", Match::Exact, Stops, printCommand},
     {"time ", Match::Prefix, Passes, time},
     {"quit\n", Match::Exact, Stops, quit},
     {"white\n", Match::Exact, Stops, white},
@@ -301,34 +317,67 @@ constexpr Command Commands[] = {
     {"rating", Match::Prefix, Passes, rating},
     {"?\n", Match::Exact, Passes, moveNow},
     {"cores", Match::Prefix, Passes, cores},
-    {"profile", Match::Prefix, Stops, onGame<profileCommand>},
-    {"testeval", Match::Prefix, Stops, onGame<testevalCommand>},
-    {"eval", Match::Prefix, Stops, onGame<evalCommand>},
-    {"ord", Match::Prefix, Stops, onGame<ordCommand>},
-    {"qeval", Match::Prefix, Stops, onGame<qevalCommand>},
-    {"book", Match::Prefix, Stops, onGame<bookCommand>},
-    {"mkbook", Match::Prefix, Waits, onGame<mkbookCommand>},
-    {"chkbook", Match::Prefix, Waits, onGame<chkbookCommand>},
-    {"annotate", Match::Prefix, Stops, onGame<annotateCommand>},
+    {"profile", Match::Prefix, Stops, profileCommand},
+    {"testeval", Match::Prefix, Stops, testevalCommand},
+    {"eval", Match::Prefix, Stops, evalCommand},
+    {"ord", Match::Prefix, Stops, ordCommand},
+    {"qeval", Match::Prefix, Stops, qevalCommand},
+    {"book", Match::Prefix, Stops, bookCommand},
+    {"mkbook", Match::Prefix, Waits, mkbookCommand},
+    {"chkbook", Match::Prefix, Waits, chkbookCommand},
+    {"annotate", Match::Prefix, Stops, annotateCommand},
+};
+
+// The extended protocol's, tried after the classic table. A command word stands alone or
+// is followed by a blank: `name` is not `namex`.
+constexpr Command ExtendedCommands[] = {
+    {"protover", Match::Prefix, Passes, protoverCommand},
+    {"ping", Match::Prefix, Waits, pingCommand},
+    {"memory", Match::Prefix, Waits, memoryCommand},
+    {"egtpath", Match::Prefix, Waits, egtpathCommand},
+    {"option", Match::Prefix, Waits, optionCommand},
+    {"accepted", Match::Prefix, Passes, ignoredCommand},
+    {"rejected", Match::Prefix, Passes, ignoredCommand},
+    {"computer", Match::Prefix, Passes, ignoredCommand},
+    {"name", Match::Prefix, Passes, ignoredCommand},
+    {"random", Match::Prefix, Passes, ignoredCommand},
+    {"ics", Match::Prefix, Passes, ignoredCommand},
+    {"otim", Match::Prefix, Passes, ignoredCommand},
+    {"hint", Match::Prefix, Passes, ignoredCommand},
+    {"bk", Match::Prefix, Passes, ignoredCommand},
+    {"draw", Match::Prefix, Passes, ignoredCommand},
+    {"variant", Match::Prefix, Stops, variantCommand},
+    {".", Match::Prefix, Passes, ignoredCommand},
 };
 
 bool matches(const Command& c, const char* line) {
-  return c.match == Match::Exact ? std::strcmp(line, c.text) == 0 : startsWith(line, c.text);
+  if (c.match == Match::Exact) return std::strcmp(line, c.text) == 0;
+  return startsWith(line, c.text);
 }
 
-const Command* findCommand(const char* line) {
+// Extended commands are whole words.
+bool matchesWord(const Command& c, const char* line) {
+  const std::size_t n = std::strlen(c.text);
+  return std::strncmp(line, c.text, n) == 0 && (line[n] == ' ' || line[n] == '\t' || line[n] == '\n' ||
+                                                 line[n] == '\r' || line[n] == 0);
+}
+
+const Command* findCommand(const char* line, bool extended) {
   for (const Command& c : Commands)
     if (matches(c, line)) return &c;
+  if (extended)
+    for (const Command& c : ExtendedCommands)
+      if (matchesWord(c, line)) return &c;
   return nullptr;
 }
 
 enum class WhileThinking { RunNow, Later, MoveNow, Abandon };
 
-WhileThinking whileThinking(const std::string& line) {
+WhileThinking whileThinking(const std::string& line, bool extended) {
   if (line == "?\n") return WhileThinking::MoveNow;
   if (!fitsLineBuffer(line)) return WhileThinking::RunNow;
   if (isMoveText(line.c_str())) return WhileThinking::Abandon;
-  const Command* c = findCommand(line.c_str());
+  const Command* c = findCommand(line.c_str(), extended);
   if (!c || c->onSearch == Passes) return WhileThinking::RunNow;
   return c->onSearch == Waits ? WhileThinking::Later : WhileThinking::Abandon;
 }
@@ -355,7 +404,7 @@ Interrupt waitForSearch(Engine& engine, int budgetMs) {
   for (;;) {
     while (examined < game.pendingLines.size()) {
       const auto at = game.pendingLines.begin() + static_cast<std::ptrdiff_t>(examined);
-      switch (whileThinking(*at)) {
+      switch (whileThinking(*at, speaksExtendedXboard(engine))) {
         case WhileThinking::Later:
           ++examined;
           break;
@@ -392,12 +441,16 @@ bool learnsFrom(int result, int colour, int ownRating, int oppRating) {
 
 void dispatchCommand(Engine& engine, char* line) {
   Game& game = *engine.game;
-  if (isMoveText(line)) {
+  if (isMoveText(line) || castlingAsKingTakesRook(game.position, line)) {
     moveLine(engine, line);
     return;
   }
-  const Command* c = findCommand(line);
-  if (!c) return;
+  const bool extended = speaksExtendedXboard(engine);
+  const Command* c = findCommand(line, extended);
+  if (!c) {
+    if (extended && line[0] != '\n' && line[0] != '\r' && line[0]) unknownCommand(line);
+    return;
+  }
   if (c->onSearch == Stops) stopSearch(game);
   c->run(engine, line);
 }

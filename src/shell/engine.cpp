@@ -5,6 +5,7 @@
 #include <string>
 
 #include "book/book.h"
+#include "book/book_choice.h"
 #include "eval/nnue_evaluate.h"
 #include "shell/in_out.h"
 #include "shell/thinking.h"
@@ -61,14 +62,25 @@ void openTablebases(Engine& engine) {
   if (!inOut.egtbPath[0]) return;
   engine.tables = std::make_unique<Tablebases>(inOut.egtbPath, inOut.egtbCacheMb, tablesReport(engine));
   tablebases = engine.tables.get();
-  if (!tablesReport(engine) && !quiet(engine))
+  if (!tablesReport(engine) && !quiet(engine) && engine.tables->maxMen > 0)
     note(engine, "tablebases for up to %d men, a cache of %u MB", engine.tables->maxMen, inOut.egtbCacheMb);
 }
 
+// Our own book or a Polyglot one, told apart by what the file holds.
 void openBookFile(Engine& engine) {
   close(openingBook);
+  close(engine.polyglot);
   if (!inOut.bookPath[0]) return;
-  const bool opened = open(openingBook, inOut.bookPath) == 0;
+  std::string message;
+  const BookFormat format = openBook(openingBook, engine.polyglot, inOut.bookPath, message);
+  if (format == BookFormat::Neither) {
+    // The classic start-up still says the book did not open, as it always has.
+    if (engine.voice == Voice::ClassicXboard) note(engine, "Can't open book file %s", inOut.bookPath);
+    if (engine.voice == Voice::Uci && engine.started) note(engine, "%s", message.c_str());
+    else std::fprintf(stderr, "%s\n", message.c_str());
+    return;
+  }
+  const bool opened = message.empty();
   if (opened && engine.voice != Voice::ClassicXboard) return;
   if (!quiet(engine)) note(engine, opened ? "Book %s opened" : "Can't open book file %s", inOut.bookPath);
 }

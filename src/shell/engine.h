@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "board/types.h"
+#include "book/polyglot.h"
 #include "egtb/tablebases.h"
 #include "eval/pawn_table.h"
 #include "search/trans_table.h"
@@ -29,6 +30,8 @@ class Engine {
   std::unique_ptr<TransTable> hash;
   std::unique_ptr<PawnTable> pawns;
   std::unique_ptr<Tablebases> tables;
+  // A Polyglot book, when BookFile names one; our own book is the global openingBook.
+  PolyglotBook polyglot;
   Voice voice = Voice::ClassicXboard;
   // Set once start-up has built the tables: option changes then act at once.
   bool started = false;

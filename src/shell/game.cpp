@@ -37,7 +37,7 @@ bool fromOwnPiece(const Position& p, const char* text) {
 int newGame(Game& game, const char* fen, bool clearTables) {
   if (fen) {
     Position candidate;
-    if (setFromFen(candidate, fen) != 0 || !playable(candidate)) return -1;
+    if (setFromFen(candidate, fen, game.position.chess960) != 0 || !playable(candidate)) return -1;
   }
   seedRandom(openingBook, static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
   if (fen) {

@@ -41,6 +41,10 @@ class InOut {
   int ownBook = 1;
   // UCI's Ponder: the interface may send go ponder.
   int uciPonder = 0;
+  // UCI_Chess960: the next positions are Chess960's.
+  int chess960 = 0;
+  // Best lines per depth (MultiPV): in UCI searches and xboard's analysis.
+  int multiPv = 1;
   // Kept back from every move's time for the interface's and the network's delays.
   int moveOverheadMs = 0;
   // The net of strong mode's evaluation (EVAL_FILE, EvalFile): "builtin" (or empty) for

@@ -26,7 +26,9 @@ constexpr OptionSpec Specs[] = {
     {OptionId::OwnBook, "OwnBook", nullptr, OptionType::Check, 0, 1, nullptr, true, false,
      "play moves from the book (UCI: on when BOOK_PATH names one)"},
     {OptionId::BookFile, "BookFile", "BOOK_PATH", OptionType::String, 0, 0, nullptr, true, false,
-     "opening book file, opened at once"},
+     "opening book: our own (mkbook makes it, learning changes it) or a Polyglot .bin, told by its content"},
+    {OptionId::PolyglotBook, nullptr, "POLYGLOT_BOOK", OptionType::String, 0, 0, nullptr, false, false,
+     "the same setting as BOOK_PATH, by the name Polyglot users look for; the later line holds"},
     {OptionId::BookLearning, "BookLearning", "BOOKLEARNING", OptionType::Check, 0, 1, nullptr, true, false,
      "let finished games change the book"},
     {OptionId::NalimovPath, "NalimovPath", "EGTB_PATH", OptionType::String, 0, 0, nullptr, false, false,
@@ -35,6 +37,10 @@ constexpr OptionSpec Specs[] = {
      "tablebase block cache in MB"},
     {OptionId::SearchMode, "SearchMode", "SEARCH_MODE", OptionType::Combo, 0, 1, "classic strong", true, false,
      "the search: classic, or strong (pruning, threads, its own time use)"},
+    {OptionId::Chess960, "UCI_Chess960", nullptr, OptionType::Check, 0, 1, nullptr, false, false,
+     "positions and moves of Chess960 (castling written king takes rook); xboard: variant fischerandom"},
+    {OptionId::MultiPv, "MultiPV", "MULTI_PV", OptionType::Spin, 1, MaxLines, nullptr, true, false,
+     "best lines shown per depth: in every UCI search, in xboard's analysis"},
     {OptionId::MoveOverhead, "Move Overhead", "MOVE_OVERHEAD", OptionType::Spin, 0, 5000, nullptr, true, false,
      "milliseconds kept back from every move for the interface's and the network's delays"},
     {OptionId::EvalFile, "EvalFile", "EVAL_FILE", OptionType::String, 0, 0, nullptr, true, false,
@@ -234,11 +240,14 @@ OptionValue optionValue(const InOut& state, OptionId id) {
     case OptionId::Threads: v.number = state.threads; break;
     case OptionId::Ponder: v.number = state.uciPonder; break;
     case OptionId::OwnBook: v.number = state.ownBook; break;
-    case OptionId::BookFile: v.text = state.bookPath; break;
+    case OptionId::BookFile:
+    case OptionId::PolyglotBook: v.text = state.bookPath; break;
     case OptionId::BookLearning: v.number = state.bookLearning; break;
     case OptionId::NalimovPath: v.text = state.egtbPath; break;
     case OptionId::NalimovCache: v.number = state.egtbCacheMb; break;
     case OptionId::SearchMode: v.number = state.searchMode == SearchMode::Strong; break;
+    case OptionId::Chess960: v.number = state.chess960; break;
+    case OptionId::MultiPv: v.number = state.multiPv; break;
     case OptionId::MoveOverhead: v.number = state.moveOverheadMs; break;
     case OptionId::EvalFile: v.text = state.evalFile; break;
     case OptionId::MinOutput: v.number = state.minOutputDepth; break;
@@ -296,6 +305,7 @@ void storeOption(Engine* engine, InOut& state, const OptionSpec& spec, const Opt
     case OptionId::Ponder: state.uciPonder = n; return;
     case OptionId::OwnBook: state.ownBook = n; return;
     case OptionId::BookFile:
+    case OptionId::PolyglotBook:
       copyPath(state.bookPath, v.text);
       if (acts) openBookFile(*engine);
       return;
@@ -310,6 +320,8 @@ void storeOption(Engine* engine, InOut& state, const OptionSpec& spec, const Opt
       if (acts && engine->tables) openTablebases(*engine);
       return;
     case OptionId::SearchMode: state.searchMode = n ? SearchMode::Strong : SearchMode::Classic; return;
+    case OptionId::Chess960: state.chess960 = n; return;
+    case OptionId::MultiPv: state.multiPv = n; return;
     case OptionId::MoveOverhead: state.moveOverheadMs = n; return;
     case OptionId::EvalFile:
       copyPath(state.evalFile, v.text);

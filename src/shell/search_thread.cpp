@@ -1,8 +1,9 @@
 #include "shell/search_thread.h"
 
 #include "board/movegen.h"
-#include "book/book.h"
+#include "book/book_choice.h"
 #include "search/iterate.h"
+#include "shell/engine.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
 
@@ -12,16 +13,11 @@ bool legalMove(Position& p, Move move) { return isPseudoLegal(p, move) && keepsK
 
 }  // namespace
 
-bool bookMove(Game& game, Move& move) {
-  Move m = NoMove;
-  if (!inOut.ownBook || !pickMove(openingBook, static_cast<int>(game.position.side), m)) return false;
-  if (!legalMove(game.position, m)) {
-    openingBook.following = 0;
-    return false;
-  }
-  move = m;
-  return true;
+bool bookMove(Engine& engine, Move& move) {
+  return inOut.ownBook && ::bookMove(openingBook, engine.polyglot, engine.game->position, move);
 }
+
+void printBookMoves(Engine& engine) { printBookLine(openingBook, engine.polyglot, engine.game->position); }
 
 MoveBudget prepareRequest(Game& game, const SearchRequest& request) {
   SearchLimits limits = request.limits;

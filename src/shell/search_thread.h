@@ -7,6 +7,7 @@
 #include "search/search_tree.h"
 #include "shell/time_allocation.h"
 
+class Engine;
 class Game;
 
 enum class TimeUse {
@@ -29,9 +30,10 @@ struct SearchOutcome {
   int score = 0;
 };
 
-// A book move for the side to move when OwnBook is on. A book move that is not legal
-// (a damaged file) ends the following of the book instead.
-bool bookMove(Game& game, Move& move);
+// A book move for the side to move from whichever book is open, when OwnBook is on.
+bool bookMove(Engine& engine, Move& move);
+// The book's moves for the position with their shares, as a thinking line.
+void printBookMoves(Engine& engine);
 // Completes the limits and prepares the game's search tree; the answer is the budget,
 // whose hard limit the caller waits for before it stops the search (0: no limit).
 MoveBudget prepareRequest(Game& game, const SearchRequest& request);

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "board/move.h"
-#include "book/book.h"
 #include "search/iterate.h"
+#include "shell/engine.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
 #include "shell/search_output.h"
@@ -60,6 +60,8 @@ SearchRequest xboardRequest(Game& game, int depthLimit) {
   limits.post = inOut.post != 0;
   limits.minOutputDepth = inOut.minOutputDepth;
   limits.analysis = inOut.mode == ModeAnalyze;
+  // Several lines are for the analyst: the engine's own move keeps to one.
+  if (limits.analysis) limits.multiPv = inOut.multiPv;
   const bool strong = inOut.searchMode == SearchMode::Strong;
   limits.report = xboardReporter(game, strong ? ThinkingStyle::EngineView : ThinkingStyle::ClassicXboard, limits);
   return request;
@@ -76,20 +78,21 @@ MoveClock xboardClock(const Game& game) {
   return clock;
 }
 
-bool startThinking(Game& game, Move& move, const SearchRequest& request, MoveBudget& budget) {
-  if (bookMove(game, move)) {
-    if (inOut.post) printLine(openingBook, game.position);
+bool startThinking(Engine& engine, Move& move, const SearchRequest& request, MoveBudget& budget) {
+  if (bookMove(engine, move)) {
+    if (inOut.post) printBookMoves(engine);
     return false;
   }
-  budget = startSearch(game, request);
+  budget = startSearch(*engine.game, request);
   return true;
 }
 
 void finishThinking(Game& game, Move& move) { move = finishSearch(game).best; }
 
-void think(Game& game, Move& move, const SearchRequest& request) {
+void think(Engine& engine, Move& move, const SearchRequest& request) {
+  Game& game = *engine.game;
   MoveBudget budget;
-  if (!startThinking(game, move, request, budget)) return;
+  if (!startThinking(engine, move, request, budget)) return;
   if (budget.hardMs > 0) {
     std::unique_lock<std::mutex> lock(game.searchMutex);
     game.searchEnded.wait_for(lock, std::chrono::milliseconds(budget.hardMs), [&game] { return game.searchDone; });
@@ -97,19 +100,20 @@ void think(Game& game, Move& move, const SearchRequest& request) {
   finishThinking(game, move);
 }
 
-void think(Game& game, Move& move, int budgetMs, int depthLimit) {
-  SearchRequest request = xboardRequest(game, depthLimit);
+void think(Engine& engine, Move& move, int budgetMs, int depthLimit) {
+  SearchRequest request = xboardRequest(*engine.game, depthLimit);
   request.time = TimeUse::Budget;
   request.budgetMs = budgetMs;
-  think(game, move, request);
+  think(engine, move, request);
 }
 
 void startAnalysis(Game& game, int depthLimit) { startSearch(game, xboardRequest(game, depthLimit)); }
 
-void startPondering(Game& game, int depthLimit) {
+void startPondering(Engine& engine, int depthLimit) {
+  Game& game = *engine.game;
   Move m = NoMove;
-  if (bookMove(game, m)) {
-    if (inOut.post) printLine(openingBook, game.position);
+  if (bookMove(engine, m)) {
+    if (inOut.post) printBookMoves(engine);
     return;
   }
   // A short search predicts the opponent's reply.

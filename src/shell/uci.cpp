@@ -18,8 +18,10 @@
 #include "shell/in_out.h"
 #include "shell/search_output.h"
 #include "shell/search_thread.h"
+#include "shell/board_views.h"
 #include "shell/engine.h"
 #include "shell/options.h"
+#include "shell/position_runs.h"
 
 namespace {
 
@@ -137,13 +139,18 @@ void setPosition(Game& game, UciSession& s, const std::vector<std::string>& w) {
   else if (i < w.size()) std::printf("info string ignored after the position: %s\n", w[i].c_str());
 
   // The same game with moves added: only the new ones are played, and the tables keep what they know.
-  const bool extends = s.positioned && fromStart == s.fromStart && fen == s.fen && moves.size() >= s.moves.size() &&
+  const bool chess960 = inOut.chess960 != 0;
+  const bool extends = s.positioned && game.position.chess960 == chess960 && fromStart == s.fromStart && fen == s.fen &&
+                       moves.size() >= s.moves.size() &&
                        std::equal(s.moves.begin(), s.moves.end(), moves.begin());
   std::size_t played = 0;
   if (extends) {
     played = s.moves.size();
   } else {
+    const bool was960 = game.position.chess960;
+    game.position.chess960 = chess960;
     if (newGame(game, fromStart ? nullptr : fen.c_str(), false) != 0) {
+      game.position.chess960 = was960;
       std::printf("info string Illegal position, the previous one stays: %s\n", fen.c_str());
       return;
     }
@@ -174,12 +181,14 @@ void setPosition(Game& game, UciSession& s, const std::vector<std::string>& w) {
   if (played > 0) learnFrom(game, s, code, NoMove);
 }
 
-void go(Game& game, UciSession& s, const std::vector<std::string>& w) {
+void go(Engine& engine, UciSession& s, const std::vector<std::string>& w) {
+  Game& game = *engine.game;
   SearchRequest request;
   SearchLimits& limits = request.limits;
   limits.post = true;
   limits.minOutputDepth = 1;
   limits.report = printReports(ThinkingStyle::Uci);
+  limits.multiPv = inOut.multiPv;
   // -1: not given.
   long long clock[2] = {-1, -1}, inc[2] = {0, 0}, movesToGo = 0, moveTime = -1, depth = -1, mate = -1, nodes = -1;
   bool infinite = false, ponder = false;
@@ -237,7 +246,7 @@ void go(Game& game, UciSession& s, const std::vector<std::string>& w) {
   }
   const bool plain = !infinite && !ponder && depth < 0 && mate < 0 && nodes < 0 && limits.rootMoveCount == 0;
   Move m = NoMove;
-  if (plain && bookMove(game, m)) {
+  if (plain && bookMove(engine, m)) {
     std::printf("info string book move\n");
     reportBestMove(game, s, m, NoMove);
     return;
@@ -302,6 +311,40 @@ void setOption(Engine& engine, const std::string& arguments) {
   storeOption(&engine, inOut, *spec, parsed);
 }
 
+// The move number of the current position: the FEN's, counted on.
+int fullmoveNumber(const Game& game, const UciSession& s) {
+  const std::vector<std::string> fields = words(s.fen);
+  long long start = 1;
+  if (fields.size() < 6 || !readNumber(fields[5], start) || start < 1) start = 1;
+  const int blackFirst = fields.size() > 1 && fields[1] == "b";
+  return static_cast<int>(std::min<long long>(start + (game.plyCount + blackFirst) / 2, INT_MAX));
+}
+
+// go perft N, as other engines print it.
+void perft(Game& game, const std::vector<std::string>& w) {
+  long long depth = 0;
+  if (w.size() < 3 || !readNumber(w[2], depth) || depth < 1 || depth > 20) {
+    std::printf("info string go perft needs a depth from 1 to 20\n");
+    return;
+  }
+  printPerftDivide(game.position, static_cast<int>(depth));
+}
+
+// bench [DEPTH] [classic|strong]; the session starts over afterwards, as after ucinewgame.
+void bench(Engine& engine, UciSession& s, const std::vector<std::string>& w) {
+  SearchMode mode = SearchMode::Strong;
+  long long depth = 0;
+  for (std::size_t i = 1; i < w.size(); ++i) {
+    if (w[i] == "classic" || w[i] == "strong") mode = w[i] == "classic" ? SearchMode::Classic : SearchMode::Strong;
+    else if (!readNumber(w[i], depth) || depth < 1 || depth > 63) {
+      std::printf("info string bench takes a depth from 1 to 63 and classic or strong, not %s\n", w[i].c_str());
+      return;
+    }
+  }
+  runBench(engine, depth ? static_cast<int>(depth) : benchDepth(mode), mode);
+  s = UciSession{};
+}
+
 void identify() {
   std::printf("id name Vendrake 2.28 Orv\nid author the Vendrake authors\n");
   printUciOptions(inOut);
@@ -330,7 +373,7 @@ bool handle(Engine& engine, UciSession& s, const std::string& line) {
   } else if (c == "ponderhit") {
     ponderhit(s);
   } else if (c == "debug" || c == "register") {
-  } else if (c == "setoption" || c == "ucinewgame" || c == "position" || c == "go") {
+  } else if (c == "setoption" || c == "ucinewgame" || c == "position" || c == "go" || c == "d" || c == "bench") {
     // These come only while the engine waits; a running search gives its move first.
     finishSearch(game, s);
     if (c == "setoption") {
@@ -341,8 +384,14 @@ bool handle(Engine& engine, UciSession& s, const std::string& line) {
       s = UciSession{};
     } else if (c == "position") {
       setPosition(game, s, w);
+    } else if (c == "d") {
+      printDiagram(game.position, game.fiftyCount, fullmoveNumber(game, s));
+    } else if (c == "bench") {
+      bench(engine, s, w);
+    } else if (w.size() > 1 && w[1] == "perft") {
+      perft(game, w);
     } else {
-      go(game, s, w);
+      go(engine, s, w);
     }
   } else {
     std::printf("info string Unknown command: %s\n", c.c_str());

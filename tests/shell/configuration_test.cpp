@@ -134,16 +134,24 @@ TEST(Configuration, SearchModeAndThreads) {
   resetConfiguration();
 }
 
-// The parallel search is announced in strong mode only.
-TEST(StartUp, SmpFeatureOnlyInStrongMode) {
-  for (const char* ini : {static_cast<const char*>(nullptr), "HASH_SIZE 4\n", "HASH_SIZE 4\nSEARCH_MODE strong\n"}) {
-    EngineProcess engine(ini);
+// The classic engine answers xboard with its feature line alone; the strong one keeps
+// its features, smp among them, for protover 2.
+TEST(StartUp, FeaturesByConfiguration) {
+  const struct {
+    const char* ini;
+    const char* answer;
+  } cases[] = {
+      {nullptr, "feature setboard=1 san=0 analyze=1 myname=\"Vendrake 2.28 Orv\"\n"},
+      {"HASH_SIZE 4\n", "feature setboard=1 san=0 analyze=1 myname=\"Vendrake 2.28 Orv\"\n"},
+      {"HASH_SIZE 4\nSEARCH_MODE strong\n", ""},
+  };
+  for (const auto& c : cases) {
+    EngineProcess engine(c.ini);
+    engine.readUntil(c.ini && std::string(c.ini).find("strong") != std::string::npos ? "feature done=0"
+                                                                                      : "feature done=1");
     engine.sendLine("xboard");
     engine.sendLine("quit");
-    const std::string out = engine.readAll();
-    const bool strong = ini && std::string(ini).find("strong") != std::string::npos;
-    EXPECT_EQ(out.find("feature smp=1\n") != std::string::npos, strong) << out;
-    EXPECT_NE(out.find("feature setboard=1 san=0 analyze=1 myname=\"Vendrake 2.28 Orv\"\n"), std::string::npos);
+    EXPECT_EQ(engine.readAll(), c.answer) << (c.ini ? c.ini : "no file");
     EXPECT_EQ(engine.wait(), 0);
   }
 }

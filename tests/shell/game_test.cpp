@@ -104,18 +104,26 @@ TEST_F(GameTest, TheSideOfTheBadScoresResigns) {
     int code;
   } cases[] = {{White, GameWhiteResigns}, {Black, GameBlackResigns}};
   for (const Case& c : cases) {
-    setUp(StartFen);
-    game->plyCount = 30;
-    for (int back = 2; back <= 20; back += 2) {
-      game->scoreHistory[31 - back] = back <= 10 ? -700 : -550;
-      game->scoreSide[31 - back] = c.scoresOf;
+    for (SearchMode mode : {SearchMode::Classic, SearchMode::Strong}) {
+      inOut.searchMode = mode;
+      setUp(StartFen);
+      game->plyCount = 30;
+      for (int back = 2; back <= 20; back += 2) {
+        game->scoreHistory[31 - back] = back <= 10 ? -700 : -550;
+        game->scoreSide[31 - back] = c.scoresOf;
+      }
+      Move move = NoMove;
+      ASSERT_TRUE(readLegalMove(game->position, "e2e4", move));
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(applyGameMove(*game, move), c.code) << int{c.scoresOf};
+      // A debug line: strong mode keeps standard output to the protocol.
+      const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ((mode == SearchMode::Strong ? err : out).rfind("fs=", 0), 0u) << out << err;
+      EXPECT_EQ((mode == SearchMode::Strong ? out : err), "");
     }
-    Move move = NoMove;
-    ASSERT_TRUE(readLegalMove(game->position, "e2e4", move));
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(applyGameMove(*game, move), c.code) << int{c.scoresOf};
-    testing::internal::GetCapturedStdout();
   }
+  inOut.searchMode = SearchMode::Classic;
   game->plyCount = 0;
 }
 
