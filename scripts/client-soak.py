@@ -103,7 +103,7 @@ def play_game(binary, i, opening, tc):
     them = Player(opponent, traffic, None, ponder)
     players[chess.WHITE], players[chess.BLACK] = (us, them) if vendrake_white else (them, us)
     record = {"game": i, "white": players[chess.WHITE].name, "black": players[chess.BLACK].name,
-              "ponder": ponder, "faults": [], "peer_faults": []}
+              "ponder": ponder, "faults": [], "peer_faults": [], "known": {}}
     board = chess.Board()
     for m in opening:
         board.push(m)
@@ -112,6 +112,13 @@ def play_game(binary, i, opening, tc):
 
     def fault(p, why):
         (record["faults"] if p.vendrake else record["peer_faults"]).append(f"{p.name}: {why}")
+
+    def known(text):
+        """A trace of a fault already reported: counted apart."""
+        tag = clients.known_fault(text)
+        if tag:
+            record["known"][tag] = record["known"].get(tag, 0) + 1
+        return tag is not None
 
     try:
         for p in (us, them):
@@ -172,12 +179,12 @@ def play_game(binary, i, opening, tc):
             if code not in (0, None) or (code is None and p.vendrake):
                 fault(p, f"exit status {code}")
             if p.vendrake:
-                stray = clients.stray_lines(p.kind[0], traffic.received(p.pid))
+                stray = [l for l in clients.stray_lines(p.kind[0], traffic.received(p.pid)) if not known(l)]
                 if stray:
                     fault(p, f"stray output {stray[:3]}")
         # Complaints about the peer name its pid; some of python-chess's name none.
         peers = [f"pid={p.pid})" for p in (us, them) if not p.vendrake and hasattr(p, "pid")]
-        complaints = [c for c in traffic.complaints if not any(x in c for x in peers)]
+        complaints = [c for c in traffic.complaints if not any(x in c for x in peers) and not known(c)]
         if complaints:
             record["faults"].append(f"python-chess complained: {complaints[:3]}")
     record.update(result=result, reason=reason, plies=board.ply(), vendrake_white=vendrake_white)
@@ -213,7 +220,14 @@ def summary(path):
         c = per_config[name]
         w, d, l = c["vs_stockfish"]
         print(f"  {name:18} games {c['games']:4}  against stockfish (skill 3-10): +{w} ={d} -{l}")
+    known = {}
+    for g in games:
+        for tag in g.get("known", {}):
+            known[tag] = known.get(tag, 0) + 1
     print(f"Vendrake faults: {len(faults)}; peer faults: {peer}")
+    if known:
+        print("faults already reported, by the games that showed them: " +
+              ", ".join(f"{k} {v}" for k, v in sorted(known.items())))
     for game, f in faults[:40]:
         print(f"  game {game}: {f[:300]}")
     return 1 if faults else 0

@@ -145,6 +145,26 @@ XBOARD_LINE = re.compile(
     r"Error \([^)]*\): .*|Illegal move.*)$")
 
 
+# Faults already reported (docs/clients.md): each one's trace in the output or in python-chess's
+# complaints. The tests count them apart and pass over the tags they are told to tolerate.
+KNOWN_FAULTS = {
+    "second-line": re.compile(r"(^|')(game is a draw|computer mates)('|$)"),
+    "debug-line": re.compile(r"(^|')fs=-?\d+ ls=-?\d+"),
+    "late-hint": re.compile(r"Unexpected hint"),
+}
+
+
+def known_fault(text):
+    for tag, pattern in KNOWN_FAULTS.items():
+        if pattern.search(text):
+            return tag
+    return None
+
+
+def tolerated_list(text):
+    return set(t for t in (text or "").split(",") if t)
+
+
 def stray_lines(protocol, lines):
     pattern = UCI_LINE if protocol == "uci" else XBOARD_LINE
     return [l for l in lines if not pattern.match(l)]

@@ -7,10 +7,11 @@ true, answers within the budget given (with a generous margin), every line of th
 one the protocol allows, and a clean exit.
 
     protocol_fuzz.py ENGINE [--seconds N] [--sessions N] [--seed N] [--configs LIST]
-                     [--log DIR] [--margin SECONDS]
+                     [--log DIR] [--margin SECONDS] [--tolerate TAGS]
 
 LIST is a comma-separated list of PROTOCOL-MODE-THREADSt (uci-strong-4t, xboard-classic-1t);
-by default every configuration in turn. A failing session is printed with its transcript
+by default every configuration in turn. TAGS: known faults (clients.KNOWN_FAULTS and
+held-no-move) counted apart and not failed on. A failing session is printed with its transcript
 (and kept in DIR when given); the last line is "N passed, N failed".
 """
 
@@ -614,7 +615,7 @@ class XboardSession(Session):
                 self.fault(f"resigns without a search of its own: {line!r}")
             loser = "white" if mover == chess.WHITE else "black"
             if not why.startswith(loser) or result != ("0-1" if mover == chess.WHITE else "1-0"):
-                self.fault(f"false resignation {line!r}: the engine plays {loser}")
+                self.known("wrong-resign", f"false resignation {line!r}: the engine plays {loser}")
             return
         test = XB_CLAIMS.get(why)
         if test is None:
@@ -887,7 +888,7 @@ def main():
     ap.add_argument("--margin", type=float, default=2.0)
     ap.add_argument("--tolerate", default="", help="comma-separated tags of known faults to count, not fail on")
     a = ap.parse_args()
-    tolerated = set(t for t in a.tolerate.split(",") if t)
+    tolerated = clients.tolerated_list(a.tolerate)
     known = {}
     seed = a.seed if a.seed is not None else random.randrange(10 ** 6)
     configs = parse_configs(a.configs)

@@ -4,7 +4,9 @@ open, set options, play a game at 0.05 s a move, analyse (three lines where the 
 offers MultiPV), an infinite analysis stopped, quit. Every move is checked on python-chess's
 board, every line the engine printed against its protocol, and the exit status.
 
-    session_test.py ENGINE uci|xboard classic|strong [THREADS]
+    session_test.py ENGINE uci|xboard classic|strong [THREADS] [--tolerate TAGS]
+
+TAGS: known faults (clients.KNOWN_FAULTS) reported but not counted as failures.
 """
 
 import sys
@@ -49,7 +51,7 @@ def result_claim_true(board, line, engine_side):
     return outcome is not None and outcome.result() == result
 
 
-def play_game(engine, protocol, traffic, pid):
+def play_game(engine, protocol, traffic, pid, tolerated, known):
     board = chess.Board()
     seen = 0
     while not board.is_game_over(claim_draw=True) and board.ply() < MAX_PLIES:
@@ -60,8 +62,13 @@ def play_game(engine, protocol, traffic, pid):
         check(spent < MOVE_TIME + MOVE_MARGIN, f"ply {board.ply()}: {spent:.2f} s for a {MOVE_TIME} s move")
         if result.resigned:
             resign = [l for l in traffic.received(pid)[seen:] if "resign" in l]
-            check(bool(resign) and result_claim_true(board, resign[-1], side),
-                  f"false resignation {resign} with {'white' if side else 'black'} to move in {board.fen()}")
+            if not (resign and result_claim_true(board, resign[-1], side)):
+                # Known: one engine playing both sides resigns for the side it does not play.
+                if resign and "wrong-resign" in tolerated:
+                    known.add("wrong-resign")
+                else:
+                    failures.append(f"false resignation {resign} with {'white' if side else 'black'} to move "
+                                    f"in {board.fen()}")
             return board
         if not check(result.move in board.legal_moves, f"illegal move {result.move} in {board.fen()}"):
             return board
@@ -111,9 +118,16 @@ def infinite_analysis(engine):
 
 
 def main():
-    binary, protocol, mode = sys.argv[1:4]
-    threads = int(sys.argv[4]) if len(sys.argv) > 4 else 1
+    args = sys.argv[1:]
+    tolerated = set()
+    if "--tolerate" in args:
+        at = args.index("--tolerate")
+        tolerated = clients.tolerated_list(args[at + 1])
+        del args[at:at + 2]
+    binary, protocol, mode = args[:3]
+    threads = int(args[3]) if len(args) > 3 else 1
     traffic = clients.install_traffic()
+    known_seen = set()
     with clients.ScratchDir(protocol, mode) as cwd:
         engine = clients.open_engine(binary, protocol, cwd)
         pid = engine.protocol.transport.get_pid()
@@ -126,7 +140,7 @@ def main():
                 options["memory"] = 8
             engine.configure(options)
             engine.ping()
-            board = play_game(engine, protocol, traffic, pid)
+            board = play_game(engine, protocol, traffic, pid, tolerated, known_seen)
             print(f"{protocol} {mode}: game of {board.ply()} plies, {board.result(claim_draw=True)}")
             analyse(engine, protocol, "MultiPV" in engine.options)
             infinite_analysis(engine)
@@ -138,9 +152,15 @@ def main():
             except Exception as err:  # a dead engine cannot quit; its exit status says why
                 failures.append(f"quit: {err!r}")
         check(traffic.exits.get(pid) == 0, f"exit status {traffic.exits.get(pid)} after quit")
-        stray = clients.stray_lines(protocol, traffic.received(pid))
+        known = [x for x in clients.stray_lines(protocol, traffic.received(pid)) + traffic.complaints
+                 if clients.known_fault(x) in tolerated]
+        stray = [x for x in clients.stray_lines(protocol, traffic.received(pid)) if x not in known]
         check(not stray, f"stray output: {stray[:5]}")
-        check(not traffic.complaints, f"python-chess complained: {traffic.complaints[:5]}")
+        complaints = [x for x in traffic.complaints if x not in known]
+        check(not complaints, f"python-chess complained: {complaints[:5]}")
+        known_seen |= set(clients.known_fault(x) for x in known)
+        if known_seen:
+            print(f"known faults, tolerated: {sorted(known_seen)}")
         if failures:
             print("\n".join("FAIL: " + f for f in failures))
             print("last lines of the session:\n" + traffic.transcript(pid))
