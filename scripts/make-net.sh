@@ -6,10 +6,10 @@
 #   scripts/make-net.sh [WORK_DIR]     (default /tmp/vendrake-net; resumable: rerun it)
 #
 #   CORES=LIST      pin every job to these cores (default: all)
-#   POSITIONS=N     positions of the first generation (default 12000000)
+#   POSITIONS=N     positions of the first generation (default 8000000)
 #   NEXT=N          positions each further generation adds (default 0: one generation)
 #   GENERATIONS=N   generations after the first (default 0)
-#   NODES=5000 SEED=1 EPOCHS=20 BLEND=0.3
+#   NODES=5000 SEED=1 EPOCHS=8 BLEND=0.1
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -26,11 +26,11 @@ datagen() {  # OUTPUT POSITIONS SEED NET
 }
 train() {  # NET DATA...
   local net=$1; shift
-  CORES=${CORES:-} EPOCHS=${EPOCHS:-20} BLEND=${BLEND:-0.3} SEED=${SEED:-1} \
+  CORES=${CORES:-} EPOCHS=${EPOCHS:-8} BLEND=${BLEND:-0.1} SEED=${SEED:-1} \
     DESCRIBE="$(basename "$net" .nnue): $(cat "$@" | wc -c | awk '{print $1 / 32}') positions" \
     scripts/train-net.sh "$net" "$@" | tail -n 3
 }
-datagen "$work/data1.bin" "${POSITIONS:-12000000}" "${SEED:-1}" none
+datagen "$work/data1.bin" "${POSITIONS:-8000000}" "${SEED:-1}" none
 [ -f "$work/net1.nnue" ] || train "$work/net1.nnue" "$work/data1.bin"
 last=$work/net1.nnue
 files=("$work/data1.bin")

@@ -7,15 +7,15 @@
 # seed, data size and hyper-parameters go into the net's header. Environment:
 #   JOBS=N        trainer threads (default: every core, or those of CORES)
 #   CORES=LIST    pin the trainer to these cores (taskset -c LIST)
-#   EPOCHS=20 LR=0.001 FINAL_LR=0.00003 BLEND=0.3 SCALE=400 SEED=1 BATCH=16384 LIMIT=0
+#   EPOCHS=8 LR=0.001 FINAL_LR=0.00003 BLEND=0.1 SCALE=400 SEED=1 BATCH=16384 LIMIT=0
 #   DESCRIBE=TEXT the data in words, kept in the header
 set -euo pipefail
-cd "$(dirname "$0")/.."
 [ $# -ge 2 ] || { sed -n '2,12p' "$0" >&2; exit 2; }
-net=$1; shift
+net=$(realpath -m "$1"); shift
 data=()
-while [ $# -gt 0 ] && [ "$1" != "--" ]; do data+=("$1"); shift; done
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do data+=("$(realpath -m "$1")"); shift; done
 [ "${1:-}" = "--" ] && shift
+cd "$(dirname "$0")/.."
 trainer=build/tools/trainer/vendrake-trainer
 [ -x "$trainer" ] || make build >/dev/null
 pin=()
@@ -26,8 +26,8 @@ else
   jobs=${JOBS:-$(nproc)}
 fi
 started=$(date +%s)
-"${pin[@]}" "$trainer" -j "$jobs" -o "$net" --epochs "${EPOCHS:-20}" --lr "${LR:-0.001}" \
-  --final-lr "${FINAL_LR:-0.00003}" --blend "${BLEND:-0.3}" --scale "${SCALE:-400}" --seed "${SEED:-1}" \
+"${pin[@]}" "$trainer" -j "$jobs" -o "$net" --epochs "${EPOCHS:-8}" --lr "${LR:-0.001}" \
+  --final-lr "${FINAL_LR:-0.00003}" --blend "${BLEND:-0.1}" --scale "${SCALE:-400}" --seed "${SEED:-1}" \
   --batch "${BATCH:-16384}" --limit "${LIMIT:-0}" --describe "${DESCRIBE:-$(basename "${data[0]}")}" \
   "$@" "${data[@]}"
 echo "train-net: $net in $(( $(date +%s) - started )) s on $jobs threads"

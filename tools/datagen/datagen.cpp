@@ -147,8 +147,10 @@ bool resumeFile(const char* path, std::uint32_t& nextGame) {
   pawnTable = new PawnTable(2, false);
   if (!o.egtb.empty()) tablebases = new Tablebases(o.egtb.c_str(), 8, false);
   std::vector<TrainingPosition> positions;
+  const pid_t parent = getppid();
   for (std::uint32_t game = firstGame + worker;; game += o.workers) {
-    if (countPositions(o.output.c_str()) >= o.positions) break;
+    // A worker whose parent was ended stops after its game instead of playing on unseen.
+    if (countPositions(o.output.c_str()) >= o.positions || getppid() != parent) break;
     positions.clear();
     playGame(o.play, openings, o.seed, game, positions);
     const std::size_t bytes = positions.size() * sizeof(TrainingPosition);

@@ -14,11 +14,11 @@ struct TrainSettings {
   std::string description;
   std::string resume;  // a net file to start from instead of random weights
   unsigned threads = 1;
-  unsigned epochs = 20;
+  unsigned epochs = 8;
   unsigned batchSize = 16384;
   float learningRate = 0.001f;
   float finalRate = 0.00003f;   // the rate falls to this by the last epoch (cosine)
-  float resultBlend = 0.3f;     // weight of the game result in the target
+  float resultBlend = 0.1f;     // weight of the game result in the target
   float sigmoidScale = 400.0f;  // centipawns per unit of the sigmoid's argument
   std::uint64_t seed = 1;
   std::uint64_t limit = 0;      // positions read at most (0: all)
