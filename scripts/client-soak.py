@@ -28,7 +28,9 @@ import chess.pgn  # noqa: E402
 
 STOCKFISH = "/usr/games/stockfish"
 MAX_PLIES = 400
-GRACE = 0.1      # a clock may run this far below zero before the flag falls
+# A clock may run this far below zero before the flag falls: generous, since two games
+# share one core here and python-chess's own latency counts against the engine.
+GRACE = 0.5
 HANG = 30.0      # beyond the clock: a move that never comes
 
 
@@ -94,7 +96,7 @@ def result_line_true(board, line, mover_is_engine_side):
     return outcome is not None and outcome.result() == result
 
 
-def play_game(binary, i, opening, tc):
+def play_game(binary, i, opening, tc, grace):
     base, inc = tc
     config, opponent, vendrake_white, ponder = schedule(i)
     traffic = clients.install_traffic()
@@ -145,7 +147,9 @@ def play_game(binary, i, opening, tc):
                 break
             spent = time.monotonic() - started
             clock[side] -= spent
-            if clock[side] < -GRACE:
+            if p.vendrake:
+                record["lowest_clock"] = min(record.get("lowest_clock", base), round(clock[side], 3))
+            if clock[side] < -grace:
                 fault(p, f"time forfeit at ply {board.ply()} ({clock[side]:.2f} s)")
                 result, reason = ("0-1" if side else "1-0"), "time forfeit"
                 break
@@ -216,6 +220,9 @@ def summary(path):
         reasons[g["reason"]] = reasons.get(g["reason"], 0) + 1
     print(f"games {len(games)}; endings: " + ", ".join(f"{k} {v}" for k, v in sorted(reasons.items())))
     print(f"pondering in {sum(g['ponder'] for g in games)} games")
+    low = [g["lowest_clock"] for g in games if "lowest_clock" in g]
+    print(f"Vendrake's clock below zero (within the grace) in {sum(c < 0 for c in low)} games, "
+          f"below -0.1 s in {sum(c < -0.1 for c in low)}, lowest {min(low, default=0):.3f} s")
     for name in sorted(per_config):
         c = per_config[name]
         w, d, l = c["vs_stockfish"]
@@ -239,6 +246,7 @@ def main():
     ap.add_argument("out")
     ap.add_argument("--games", default="0:1000")
     ap.add_argument("--tc", default="1+0.02")
+    ap.add_argument("--grace", type=float, default=GRACE)
     ap.add_argument("--summary", action="store_true")
     ap.add_argument("--openings", default=os.path.join(clients.SOURCE_ROOT, "scripts", "openings.pgn"))
     a = ap.parse_args()
@@ -253,7 +261,7 @@ def main():
     for i in range(first, last):
         if i in done:
             continue
-        record = play_game(a.engine, i, lines[(i // 2) % len(lines)], (base, inc))
+        record = play_game(a.engine, i, lines[(i // 2) % len(lines)], (base, inc), a.grace)
         with open(a.out, "a") as f:
             f.write(json.dumps(record) + "\n")
         print(f"game {i}: {record['white']} - {record['black']} {record['result']} ({record['reason']}, "

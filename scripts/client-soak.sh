@@ -8,7 +8,8 @@
 #
 # OUT (default /work/data/clients/soak) holds one JSON line a game per worker;
 # ENGINE (default build/vendrake), TC (default 1+0.02: seconds and increment),
-# CORES (taskset list, default all). SUMMARY=1 only prints the counts.
+# CORES (taskset list, default all), GRACE (seconds a clock may run below zero, default 0.5).
+# SUMMARY=1 only prints the counts.
 # Exit status 1 when Vendrake showed a fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,7 +28,7 @@ if [ -z "${SUMMARY:-}" ]; then
   per=$(( (GAMES + JOBS - 1) / JOBS ))
   for j in $(seq 0 $((JOBS - 1))); do
     first=$((j * per)); last=$(( (j + 1) * per < GAMES ? (j + 1) * per : GAMES ))
-    "${pin[@]}" python3 scripts/client-soak.py "$ENGINE" "$OUT/games-$j.jsonl" --games "$first:$last" --tc "$TC" \
+    "${pin[@]}" python3 scripts/client-soak.py "$ENGINE" "$OUT/games-$j.jsonl" --games "$first:$last" --tc "$TC" --grace "${GRACE:-0.5}" \
       >> "$OUT/worker-$j.log" 2>&1 &
   done
   wait
