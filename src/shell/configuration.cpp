@@ -7,6 +7,7 @@
 
 #include "shell/in_out.h"
 #include "shell/options.h"
+#include "shell/system_paths.h"
 
 namespace {
 
@@ -37,9 +38,54 @@ const OptionSpec* byKey(const char* key) {
   return nullptr;
 }
 
+// `value` with its relative paths (each of a list) starting at `base`.
+std::string rebased(const OptionSpec& spec, const std::string& value, const std::filesystem::path& base) {
+  if (base.empty() || spec.path == PathKind::None) return value;
+  // The evaluation's words are no files.
+  if (spec.id == OptionId::EvalFile && (value == "none" || value == "builtin")) return value;
+  auto one = [&base](const std::string& path) {
+    const std::filesystem::path p(path);
+    return path.empty() || p.is_absolute() || p.has_root_directory() ? path : (base / p).string();
+  };
+  if (spec.path == PathKind::File) return one(value);
+  std::string out, entry;
+  for (char c : value + ";") {
+    if (c != ',' && c != ';') {
+      entry += c;
+      continue;
+    }
+    out += one(entry) + c;
+    entry.clear();
+  }
+  out.pop_back();
+  return out;
+}
+
 }  // namespace
 
-void readConfiguration(const char* fileName, bool report) {
+std::filesystem::path findConfiguration() {
+  std::error_code error;
+  const std::filesystem::path here = "vendrake.ini";
+  if (std::filesystem::is_regular_file(here, error)) return here;
+  for (const std::filesystem::path& dir : {userConfigDirectory() / "vendrake", installedConfigDirectory()}) {
+    if (dir.empty() || dir == "vendrake") continue;
+    const std::filesystem::path file = dir / "vendrake.ini";
+    if (std::filesystem::is_regular_file(file, error)) return file;
+  }
+  return {};
+}
+
+void readConfiguration(bool report) {
+  const std::filesystem::path file = findConfiguration();
+  if (file.empty()) {
+    if (report) std::printf("No configuration file!\n");
+    return;
+  }
+  const bool here = file == "vendrake.ini";
+  readConfiguration(file.string().c_str(), report, here ? std::filesystem::path() : file.parent_path());
+}
+
+void readConfiguration(const char* fileName, bool report, const std::filesystem::path& base) {
   std::FILE* f = std::fopen(fileName, "r");
   if (!f) {
     if (report) std::printf("No configuration file!\n");
@@ -58,7 +104,7 @@ void readConfiguration(const char* fileName, bool report) {
     if (!spec) continue;
     OptionValue parsed;
     std::string warning;
-    const bool usable = parseOptionValue(*spec, value, OptionOrigin::Ini, inOut, parsed, warning);
+    const bool usable = parseOptionValue(*spec, rebased(*spec, value, base), OptionOrigin::Ini, inOut, parsed, warning);
     if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", fileName, warning.c_str());
     if (usable) storeOption(nullptr, inOut, *spec, parsed);
   }

@@ -14,7 +14,10 @@
 #include "search/trans_table.h"
 #include "shell/in_out.h"
 
-Game::Game() { newGame(*this, nullptr); }
+Game::Game() {
+  skillRandom = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  newGame(*this, nullptr);
+}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "board/make_move.h"
 #include "board/position.h"
 #include "search/search_tree.h"
+#include "shell/skill.h"
 #include "board/key_history.h"
 
 constexpr int MaxGamePlies = 1024;
@@ -53,6 +54,9 @@ class Game {
   SearchTree searcher;
   int plyCount = 0;
   int fiftyCount = 0;
+  // The strength of the running search (skill.h) and the generator of its choice.
+  int searchSkill = FullSkill;
+  std::uint64_t skillRandom = 0;
   // False after setboard: the book only knows games from the initial position.
   bool fromInitialPosition = true;
 };

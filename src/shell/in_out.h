@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "search/search_tree.h"
+#include "shell/skill.h"
 
 constexpr int ModePlay = 0;
 constexpr int ModeAnalyze = 1;
@@ -45,6 +46,10 @@ class InOut {
   int chess960 = 0;
   // Best lines per depth (MultiPV): in UCI searches and xboard's analysis.
   int multiPv = 1;
+  // Strength: Skill Level (20 is full strength), or UCI_Elo when UCI_LimitStrength is on.
+  int skillLevel = FullSkill;
+  int limitStrength = 0;
+  int elo = MaxElo;
   // Kept back from every move's time for the interface's and the network's delays.
   int moveOverheadMs = 0;
   // The net of strong mode's evaluation (EVAL_FILE, EvalFile): "builtin" (or empty) for

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   const bool uci = commandLine.uci;
 
   if (!uci) std::printf("feature done=0\n");
-  readConfiguration("vendrake.ini", !uci);
+  readConfiguration(!uci);
   auto engine = std::make_unique<Engine>();
   // The strong configuration speaks today's xboard: its features, done=1 among them,
   // answer protover 2.

@@ -11,40 +11,49 @@
 #include "search/search_helpers.h"
 #include "shell/engine.h"
 #include "shell/in_out.h"
+#include "shell/skill.h"
 
 namespace {
 
 constexpr OptionSpec Specs[] = {
     {OptionId::Hash, "Hash", "HASH_SIZE", OptionType::Spin, 4, 256, nullptr, false, false,
-     "transposition table in MB, made anew at once"},
+     "transposition table in MB, made anew at once", PathKind::None, "memory MB"},
     {OptionId::PawnHash, nullptr, "PAWN_HASH_SIZE", OptionType::Spin, 1, 4, nullptr, false, false,
      "pawn-structure table: N times 65,536 entries of 32 bytes, so 2N MB"},
     {OptionId::Threads, "Threads", "THREADS", OptionType::Spin, 1, MaxThreads, nullptr, false, false,
-     "searching threads of the strong search, at most the machine's"},
+     "searching threads of the strong search, at most the machine's", PathKind::None, "cores N"},
     {OptionId::Ponder, "Ponder", nullptr, OptionType::Check, 0, 1, nullptr, false, false,
      "the interface may send go ponder"},
     {OptionId::OwnBook, "OwnBook", nullptr, OptionType::Check, 0, 1, nullptr, true, false,
      "play moves from the book (UCI: on when BOOK_PATH names one)"},
     {OptionId::BookFile, "BookFile", "BOOK_PATH", OptionType::String, 0, 0, nullptr, true, false,
-     "opening book: our own (mkbook makes it, learning changes it) or a Polyglot .bin, told by its content"},
+     "opening book: our own (mkbook makes it, learning changes it) or a Polyglot .bin, told by its content",
+     PathKind::File},
     {OptionId::PolyglotBook, nullptr, "POLYGLOT_BOOK", OptionType::String, 0, 0, nullptr, false, false,
-     "the same setting as BOOK_PATH, by the name Polyglot users look for; the later line holds"},
+     "the same setting as BOOK_PATH, by the name Polyglot users look for; the later line holds", PathKind::File},
     {OptionId::BookLearning, "BookLearning", "BOOKLEARNING", OptionType::Check, 0, 1, nullptr, true, false,
      "let finished games change the book"},
     {OptionId::NalimovPath, "NalimovPath", "EGTB_PATH", OptionType::String, 0, 0, nullptr, false, false,
-     "tablebase directories separated by , or ;, opened at once"},
+     "tablebase directories separated by , or ;, opened at once", PathKind::List, "egtpath nalimov DIRS"},
     {OptionId::NalimovCache, "NalimovCache", "EGTB_CACHE_SIZE", OptionType::Spin, 0, 2047, nullptr, true, true,
      "tablebase block cache in MB"},
     {OptionId::SearchMode, "SearchMode", "SEARCH_MODE", OptionType::Combo, 0, 1, "classic strong", true, false,
      "the search: classic, or strong (pruning, threads, its own time use)"},
     {OptionId::Chess960, "UCI_Chess960", nullptr, OptionType::Check, 0, 1, nullptr, false, false,
-     "positions and moves of Chess960 (castling written king takes rook); xboard: variant fischerandom"},
+     "Chess960 positions, castling written as the king taking its rook (xboard: O-O, O-O-O)", PathKind::None,
+     "variant fischerandom"},
     {OptionId::MultiPv, "MultiPV", "MULTI_PV", OptionType::Spin, 1, MaxLines, nullptr, true, false,
      "best lines shown per depth: in every UCI search, in xboard's analysis"},
     {OptionId::MoveOverhead, "Move Overhead", "MOVE_OVERHEAD", OptionType::Spin, 0, 5000, nullptr, true, false,
      "milliseconds kept back from every move for the interface's and the network's delays"},
+    {OptionId::SkillLevel, "Skill Level", "SKILL_LEVEL", OptionType::Spin, 0, FullSkill, nullptr, true, false,
+     "20 is full strength; below it the search stops at depth level + 1 and picks among four lines"},
+    {OptionId::LimitStrength, "UCI_LimitStrength", "LIMIT_STRENGTH", OptionType::Check, 0, 1, nullptr, true, false,
+     "play at the strength UCI_Elo names instead of Skill Level"},
+    {OptionId::Elo, "UCI_Elo", "ELO", OptionType::Spin, MinElo, MaxElo, nullptr, true, false,
+     "the Elo to play at with UCI_LimitStrength, on the scale of the peers' measured ratings"},
     {OptionId::EvalFile, "EvalFile", "EVAL_FILE", OptionType::String, 0, 0, nullptr, true, false,
-     "strong mode's net: none (the hand-made evaluation), builtin, or a net file"},
+     "strong mode's net: none (the hand-made evaluation), builtin, or a net file", PathKind::File},
     {OptionId::MinOutput, nullptr, "MINOUT", OptionType::Spin, INT_MIN, INT_MAX, nullptr, false, true,
      "first search depth whose thinking lines xboard gets"},
     {OptionId::Debug, nullptr, "DEBUG", OptionType::String, 0, 0, nullptr, false, false, "accepted, no effect"},
@@ -249,6 +258,9 @@ OptionValue optionValue(const InOut& state, OptionId id) {
     case OptionId::Chess960: v.number = state.chess960; break;
     case OptionId::MultiPv: v.number = state.multiPv; break;
     case OptionId::MoveOverhead: v.number = state.moveOverheadMs; break;
+    case OptionId::SkillLevel: v.number = state.skillLevel; break;
+    case OptionId::LimitStrength: v.number = state.limitStrength; break;
+    case OptionId::Elo: v.number = state.elo; break;
     case OptionId::EvalFile: v.text = state.evalFile; break;
     case OptionId::MinOutput: v.number = state.minOutputDepth; break;
     case OptionId::Debug:
@@ -323,6 +335,9 @@ void storeOption(Engine* engine, InOut& state, const OptionSpec& spec, const Opt
     case OptionId::Chess960: state.chess960 = n; return;
     case OptionId::MultiPv: state.multiPv = n; return;
     case OptionId::MoveOverhead: state.moveOverheadMs = n; return;
+    case OptionId::SkillLevel: state.skillLevel = n; return;
+    case OptionId::LimitStrength: state.limitStrength = n; return;
+    case OptionId::Elo: state.elo = n; return;
     case OptionId::EvalFile:
       copyPath(state.evalFile, v.text);
       if (acts) loadNetwork(*engine);
@@ -380,4 +395,39 @@ std::string xboardOptionFeatures(const InOut& state) {
     }
   }
   return out;
+}
+
+namespace {
+
+std::string valuesOf(const OptionSpec& s) {
+  switch (s.type) {
+    case OptionType::Spin:
+      return s.min == INT_MIN ? std::string("any number") : format("%lld to %lld", s.min, s.max);
+    case OptionType::Check: return "0 or 1 (UCI: false or true)";
+    case OptionType::Combo: {
+      std::string list;
+      for (int i = 0; i < choiceCount(s); ++i) list += (i ? " or " : "") + choice(s, i);
+      return list;
+    }
+    case OptionType::String: return s.path == PathKind::List ? "directories" : s.path == PathKind::File ? "a file" : "a word";
+    case OptionType::Button: return "a button";
+  }
+  return "";
+}
+
+}  // namespace
+
+void printSettingsHelp(std::FILE* out) {
+  for (const OptionSpec& s : Specs) {
+    std::string names;
+    if (s.name) names += std::string("UCI ") + s.name;
+    if (s.xboardCommand) names += std::string(names.empty() ? "" : ", ") + "xboard " + s.xboardCommand;
+    else if (s.name && s.xboard) names += ", xboard option " + xboardName(s);
+    std::string value = s.type == OptionType::Button ? "" : defaultValue(s, false);
+    if (s.type == OptionType::String && value.empty()) value = "none";
+    const std::string line = valuesOf(s) + (value.empty() ? "" : ", default " + value);
+    std::fprintf(out, "  %-17s %s\n", s.iniKey ? s.iniKey : "-", line.c_str());
+    std::fprintf(out, "      %s\n", s.help);
+    if (!names.empty()) std::fprintf(out, "      %s\n", names.c_str());
+  }
 }

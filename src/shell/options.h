@@ -3,6 +3,7 @@
 // its vendrake.ini key, type, range or list of values and help text. vendrake.ini,
 // UCI setoption and xboard option all read it; the values live in InOut.
 
+#include <cstdio>
 #include <string>
 
 class Engine;
@@ -23,6 +24,9 @@ enum class OptionId {
   Chess960,
   MultiPv,
   MoveOverhead,
+  SkillLevel,
+  LimitStrength,
+  Elo,
   EvalFile,
   MinOutput,
   Debug,
@@ -30,6 +34,10 @@ enum class OptionId {
 };
 
 enum class OptionType { Spin, Check, Combo, String, Button };
+
+// A string that names files: relative ones in a configuration file read from elsewhere
+// than the working directory start at that file's directory.
+enum class PathKind { None, File, List };
 
 struct OptionSpec {
   OptionId id;
@@ -47,6 +55,9 @@ struct OptionSpec {
   // vendrake.ini: a value that is not a number leaves the setting (else the minimum).
   bool keepsOnBadNumber = false;
   const char* help = "";
+  PathKind path = PathKind::None;
+  // The xboard command that sets it, when not option (memory, cores, ...).
+  const char* xboardCommand = nullptr;
 };
 
 // Every entry, in the order interfaces list them.
@@ -80,6 +91,8 @@ bool parseOptionValue(const OptionSpec& spec, const std::string& text, OptionOri
 // tablebases opened again, ...). Messages of the action go to the engine's notes.
 void storeOption(Engine* engine, InOut& state, const OptionSpec& spec, const OptionValue& value);
 
+// Every setting with its key, protocol names, values, default and meaning, for --help.
+void printSettingsHelp(std::FILE* out);
 // "option name ..." lines of the answer to uci.
 void printUciOptions(const InOut& state);
 // The option="..." words of xboard's feature line, each with a blank before it.

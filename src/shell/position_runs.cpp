@@ -12,6 +12,7 @@
 #include "shell/game.h"
 #include "shell/in_out.h"
 #include "shell/search_thread.h"
+#include "shell/skill.h"
 #include "shell/thinking.h"
 
 void runProfile(Engine& engine, int seconds) {
@@ -42,6 +43,9 @@ void runBench(Engine& engine, int depth, SearchMode mode) {
   const unsigned savedHash = inOut.hashMb;
   const int savedThreads = inOut.threads, savedMultiPv = inOut.multiPv;
   const SearchMode savedMode = inOut.searchMode;
+  const int savedSkill = inOut.skillLevel, savedLimit = inOut.limitStrength;
+  inOut.skillLevel = FullSkill;
+  inOut.limitStrength = 0;
   inOut.hashMb = 16;
   inOut.threads = 1;
   inOut.multiPv = 1;
@@ -69,6 +73,8 @@ void runBench(Engine& engine, int depth, SearchMode mode) {
   inOut.threads = savedThreads;
   inOut.multiPv = savedMultiPv;
   inOut.searchMode = savedMode;
+  inOut.skillLevel = savedSkill;
+  inOut.limitStrength = savedLimit;
   makeHashTable(engine);
   newGame(game, nullptr);
 }

@@ -6,6 +6,7 @@
 #include "shell/engine.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
+#include "shell/skill.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ MoveBudget prepareRequest(Game& game, const SearchRequest& request) {
   SearchLimits limits = request.limits;
   limits.mode = inOut.searchMode;
   limits.threads = limits.mode == SearchMode::Strong ? inOut.threads : 1;
+  game.searchSkill = skillLevelFor(inOut, game.skillRandom);
+  if (game.searchSkill < FullSkill) limitForSkill(limits, game.searchSkill);
   MoveBudget budget;
   if (request.time == TimeUse::Clock) budget = allocateTime(request.clock, limits.mode, inOut.moveOverheadMs);
   if (request.time == TimeUse::Budget) budget = {request.budgetMs, request.budgetMs};
@@ -64,6 +67,14 @@ SearchOutcome finishSearch(Game& game) {
   if (isNoMoveWord(outcome.best) || !legalMove(game.position, outcome.best))
     outcome.best = t.limits.rootMoveCount ? t.limits.rootMoves[0] : firstLegalMove(game.position);
   outcome.ponder = ponderMoveOf(t, outcome.best);
+  if (game.searchSkill < FullSkill) {
+    Move ponder = NoMove;
+    const Move weaker = pickSkillMove(t, game.searchSkill, game.skillRandom, ponder);
+    if (!isNoMoveWord(weaker) && legalMove(game.position, weaker)) {
+      outcome.best = weaker;
+      outcome.ponder = ponder;
+    }
+  }
   return outcome;
 }
 

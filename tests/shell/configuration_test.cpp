@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -172,6 +174,51 @@ TEST(StartUp, ConfiguredSizesAndMissingBook) {
             "feature done=0\nHash entries = 262144\nPawn Hash entries = 65536\n"
             "Can't open book file nothing-here.bin\nfeature done=1\n");
   EXPECT_EQ(engine.wait(), 0);
+}
+
+// vendrake.ini in the working directory, else in the user's configuration directory,
+// else beside the installation; relative paths of a file read from elsewhere start at
+// that file's directory.
+TEST(StartUp, ConfigurationIsLookedForWhereUsersKeepIt) {
+  const std::string config = makeScratchDir(), install = makeScratchDir();
+  std::filesystem::create_directories(config + "/vendrake");
+  std::filesystem::create_directories(install + "/bin");
+  std::filesystem::create_directories(install + "/share/vendrake");
+  std::filesystem::copy_file(VENDRAKE_BINARY, install + "/bin/vendrake");
+  writeFile(config + "/vendrake/vendrake.ini", "SEARCH_MODE strong\nBOOK_PATH book.bin\nEGTB_PATH tb;/abs\n");
+  writeFile(install + "/share/vendrake/vendrake.ini", "HASH_SIZE 8\nMULTI_PV 3\nEVAL_FILE none\n");
+  struct Case {
+    const char* what;
+    bool configHome;
+    const char* cwdIni;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"the user's configuration", true, nullptr,
+       {"option name BookFile type string default " + config + "/vendrake/book.bin",
+        "option name NalimovPath type string default " + config + "/vendrake/tb;/abs",
+        "option name SearchMode type combo default strong var classic var strong"}},
+      {"beside the installation", false, nullptr,
+       {"option name Hash type spin default 8 min 4 max 256", "option name MultiPV type spin default 3 min 1 max 256",
+        "option name EvalFile type string default none"}},
+      {"the working directory's first", true, "HASH_SIZE 16\nBOOK_PATH here.bin\n",
+       {"option name Hash type spin default 16 min 4 max 256", "option name BookFile type string default here.bin"}},
+  };
+  for (const Case& c : cases) {
+    const std::string cwd = makeScratchDir();
+    if (c.cwdIni) writeFile(cwd + "/vendrake.ini", c.cwdIni);
+    setenv("XDG_CONFIG_HOME", c.configHome ? config.c_str() : (cwd + "/none").c_str(), 1);
+    EngineProcess e({install + "/bin/vendrake", "--uci"}, cwd);
+    unsetenv("XDG_CONFIG_HOME");
+    e.sendLine("uci");
+    const std::vector<std::string> lines = e.readUntil("uciok");
+    for (const std::string& want : c.expected)
+      EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << c.what << ": " << want;
+    e.sendLine("quit");
+    EXPECT_EQ(e.wait(), 0);
+    std::filesystem::remove_all(cwd);
+  }
+  std::filesystem::remove_all(config);
+  std::filesystem::remove_all(install);
 }
 
 }  // namespace

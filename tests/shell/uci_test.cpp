@@ -10,6 +10,7 @@
 #include "board/position.h"
 #include "book/polyglot.h"
 #include "protocol_session.h"
+#include "shell/skill.h"
 #include "support/engine_process.h"
 
 namespace {
@@ -29,6 +30,10 @@ const std::string Identification =
     "option name UCI_Chess960 type check default false\n"
     "option name MultiPV type spin default 1 min 1 max 256\n"
     "option name Move Overhead type spin default 0 min 0 max 5000\n"
+    "option name Skill Level type spin default 20 min 0 max 20\n"
+    "option name UCI_LimitStrength type check default false\n"
+    "option name UCI_Elo type spin default " + std::to_string(MaxElo) + " min " + std::to_string(MinElo) + " max " +
+    std::to_string(MaxElo) + "\n"
     "option name EvalFile type string default builtin\n"
     "option name Clear Hash type button\n"
     "uciok\n";
@@ -38,10 +43,10 @@ std::string best(const std::string& move) {
   return Info + "bestmove (?:" + move + R"()( ponder [a-h][1-8][a-h][1-8][qrbn]?)?\n)";
 }
 
-// The three lines of a depth under MultiPV 3.
-std::string threeLines(int depth) {
+// The lines of a depth under MultiPV `count`.
+std::string linesAt(int depth, int count = 3) {
   std::string out;
-  for (int line = 1; line <= 3; ++line)
+  for (int line = 1; line <= count; ++line)
     out += "info depth " + std::to_string(depth) + R"( seldepth \d+ multipv )" + std::to_string(line) + R"( [^\n]*\n)";
   return out;
 }
@@ -84,9 +89,12 @@ TEST(ThreadsUci, ScriptedSessionsGetTheirAnswers) {
       {"no legal move", {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go movetime 100", "@until bestmove", "quit"},
        lit("info string no legal move\nbestmove 0000\n"), 10000, ini, uci},
       {"searchmoves", {"go depth 3 searchmoves a2a3", "@until bestmove", "quit"}, best("a2a3"), 10000, ini, uci},
+      {"Skill Level 0 searches one ply, four lines, and plays one of them",
+       {"setoption name Skill Level value 0", "go wtime 10000 btime 10000", "@until bestmove", "quit"},
+       linesAt(1, 4) + best("[a-h][1-8][a-h][1-8]"), 10000, ini, uci},
       {"MultiPV gives each depth its lines, best first",
        {"setoption name MultiPV value 3", "go depth 2", "@until bestmove", "quit"},
-       threeLines(1) + threeLines(2) + best("[a-h][1-8][a-h][1-8]"), 10000, ini, uci},
+       linesAt(1) + linesAt(2) + best("[a-h][1-8][a-h][1-8]"), 10000, ini, uci},
       {"the strong search with two threads",
        {"setoption name SearchMode value strong", "setoption name Threads value 2",
         "position fen 7k/8/6K1/8/8/8/8/1Q6 w - - 0 1", "go movetime 500", "@until bestmove", "quit"},
