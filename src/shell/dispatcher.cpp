@@ -100,7 +100,7 @@ void engineMove(Engine& engine, char* line) {
   moveToText(p, move, line);
   // xboard writes Chess960's castling as O-O and O-O-O.
   if (p.chess960 && isCastling(move)) std::snprintf(line, PathSize, "%s", move == CastleShort ? "O-O" : "O-O-O");
-  const int code = applyGameMove(game, move);
+  const int code = applyGameMove(game, move, true);
   // The move goes out even when it repeats the position a third time: an
   // interface checks a draw claim against the position after the move.
   std::printf("move %s\n", line);

@@ -38,6 +38,9 @@ class InOut {
   int threads = 1;
   char bookPath[PathSize] = {};
   char egtbPath[PathSize] = {};
+  // The classic engine's debug lines (the resignation test's) on standard output; off
+  // where standard output is the protocol's alone (the extended xboard protocol, UCI).
+  bool debugLines = true;
   // Book moves are played (OwnBook).
   int ownBook = 1;
   // UCI's Ponder: the interface may send go ponder.

@@ -45,6 +45,7 @@ struct UciSession {
   bool infinite = false;
   bool timed = false;
   bool hasBudget = false;  // a clock or a move time was given
+  bool noMove = false;     // no legal move: nothing searches, bestmove 0000 is due
   MoveBudget budget;
   Clock::time_point deadline;
 };
@@ -117,6 +118,11 @@ void reportBestMove(Game& game, UciSession& s, Move best, Move ponder) {
 void finishSearch(Game& game, UciSession& s) {
   if (!s.searching) return;
   s.searching = false;
+  if (s.noMove) {
+    s.noMove = false;
+    printBestMove(game.position, NoMove, NoMove);
+    return;
+  }
   const SearchOutcome outcome = ::finishSearch(game);
   reportBestMove(game, s, outcome.best, outcome.ponder);
 }
@@ -232,7 +238,16 @@ void go(Engine& engine, UciSession& s, const std::vector<std::string>& w) {
   }
   if (firstLegalMove(game.position) == NoMove) {
     std::printf("info string no legal move\n");
-    printBestMove(game.position, NoMove, NoMove);
+    // go infinite and go ponder keep even this answer for stop or ponderhit.
+    if (!infinite && !ponder) {
+      printBestMove(game.position, NoMove, NoMove);
+      return;
+    }
+    s.searching = s.noMove = true;
+    s.infinite = infinite;
+    s.pondering = ponder;
+    s.holding = true;
+    s.hasBudget = s.timed = false;
     return;
   }
   if (moveTime >= 0) {
@@ -404,6 +419,7 @@ bool handle(Engine& engine, UciSession& s, const std::string& line) {
 void runUci(Engine& engine, const std::string& first) {
   Game& game = *engine.game;
   engine.voice = Voice::Uci;
+  inOut.debugLines = false;
   // UCI interfaces may have books of their own: the engine's is on when one is configured.
   inOut.ownBook = inOut.bookPath[0] != 0;
   UciSession s;
