@@ -149,6 +149,8 @@ def play_game(binary, i, opening, tc, grace):
             clock[side] -= spent
             if p.vendrake:
                 record["lowest_clock"] = min(record.get("lowest_clock", base), round(clock[side], 3))
+            else:
+                record["peer_lowest_clock"] = min(record.get("peer_lowest_clock", base), round(clock[side], 3))
             if clock[side] < -grace:
                 fault(p, f"time forfeit at ply {board.ply()} ({clock[side]:.2f} s)")
                 result, reason = ("0-1" if side else "1-0"), "time forfeit"
@@ -221,8 +223,12 @@ def summary(path):
     print(f"games {len(games)}; endings: " + ", ".join(f"{k} {v}" for k, v in sorted(reasons.items())))
     print(f"pondering in {sum(g['ponder'] for g in games)} games")
     low = [g["lowest_clock"] for g in games if "lowest_clock" in g]
-    print(f"Vendrake's clock below zero (within the grace) in {sum(c < 0 for c in low)} games, "
+    print(f"Vendrake's clock below zero in {sum(c < 0 for c in low)} games, "
           f"below -0.1 s in {sum(c < -0.1 for c in low)}, lowest {min(low, default=0):.3f} s")
+    low = [g["peer_lowest_clock"] for g in games if "peer_lowest_clock" in g]
+    if low:
+        print(f"stockfish's clock below zero in {sum(c < 0 for c in low)} of {len(low)} games, "
+              f"below -0.1 s in {sum(c < -0.1 for c in low)}, lowest {min(low):.3f} s")
     for name in sorted(per_config):
         c = per_config[name]
         w, d, l = c["vs_stockfish"]

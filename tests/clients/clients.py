@@ -127,6 +127,7 @@ class ScratchDir:
 
 def open_engine(binary, protocol, cwd):
     import chess.engine
+    binary = os.path.abspath(binary)
     if protocol == "uci":
         return chess.engine.SimpleEngine.popen_uci([binary, "--uci"], cwd=cwd, timeout=30)
     return chess.engine.SimpleEngine.popen_xboard([binary], cwd=cwd, timeout=30)

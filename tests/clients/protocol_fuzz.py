@@ -41,7 +41,7 @@ class Process:
     """The engine with its output read on a thread, and a transcript of the session."""
 
     def __init__(self, binary, args, cwd):
-        self.p = subprocess.Popen([binary] + args, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        self.p = subprocess.Popen([os.path.abspath(binary)] + args, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE, bufsize=0)
         self.lines = queue.Queue()
         self.log = []
@@ -182,6 +182,10 @@ class Session:
         self.fault(f"stray output: {line!r}")
 
     def quit(self):
+        if self.rng.random() < 0.3:
+            # Quit in the middle of a search.
+            self.e.send("go infinite" if self.protocol == "uci" else "analyze")
+            time.sleep(self.rng.choice([0.0, 0.05]))
         r = self.rng.random()
         if r < 0.15:
             self.e.close_input()
@@ -225,7 +229,7 @@ class UciSession(Session):
         self.e.send(f"setoption name {name}" + ("" if value is None else f" value {value}"))
         self.sync(info_strings=answers)
 
-    def sync(self, info_strings=0, allow_more=False):
+    def sync(self, info_strings=0):
         """isready, and what came before readyok: only the info strings a bad line earns."""
         self.e.send("isready")
         seen = 0
@@ -238,7 +242,7 @@ class UciSession(Session):
             else:
                 self.stray(line)
                 self.fault(f"unasked output: {line!r}")
-        if seen < info_strings or (seen > info_strings and not allow_more):
+        if seen != info_strings:
             self.fault(f"{seen} info strings where {info_strings} were due")
 
     def quit_line(self, line):
