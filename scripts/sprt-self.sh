@@ -8,7 +8,8 @@
 # played. The result goes to DATA/NAME/result.txt; the log to DATA/NAME/match.log.
 #
 #   TC=4s  ELO0=0  ELO1=5  GAMES=20000  JOBS=4  HASH=16  START=1 (the first opening)
-#   CONFIG="SEARCH_MODE strong"   the vendrake.ini lines of both engines (';' between lines)
+#   CONFIG="SEARCH_MODE strong;EVAL_FILE none"   the vendrake.ini lines of both engines (';' between
+#                  lines); the search is measured with the hand-made evaluation by default
 #   OPENINGS=DATA/openings-8ply.pgn   (scripts/make-openings.py makes it; else scripts/openings.pgn)
 #   DATA=/work/data/search
 # Pin it to your cores: taskset -c 10-13 scripts/sprt-self.sh ...
@@ -32,7 +33,7 @@ build_revision "$REV"
 cp "$ref_engine" "$dir/base"
 openings=${OPENINGS:-$DATA/openings-8ply.pgn}
 [ -f "$openings" ] || openings=$root/scripts/openings.pgn
-config=${CONFIG:-SEARCH_MODE strong}
+config=${CONFIG:-SEARCH_MODE strong;EVAL_FILE none}
 printf 'test: %s\nbase: %s\n' "$test_label" "$ref_label" >"$dir/versions.txt"
 # The match runs from a copy, so that the work tree may change under it.
 mkdir -p "$dir/scripts"

@@ -198,7 +198,7 @@ bool nullMoveCutoff(SearchTree& tree, StackEntry* ss, int& depth, int beta, int 
   if constexpr (P::strong) ss->movedType = 0;
   child->fifty = 0;
   score = reduced > 0 ? -searchNode<P>(tree, child, reduced, -beta, 1 - beta, childFlags)
-                      : -quiesce<P>(tree, -sign, -beta, 1 - beta, 0);
+                      : -quiesce<P>(tree, -sign, -beta, 1 - beta, 0, child->ply);
   leaveNullChild(tree, saved);
   ss->moveFlags &= ~PlyNullMove;
   if constexpr (P::strong) {
@@ -325,7 +325,7 @@ int nodeBody(SearchTree& tree, StackEntry* ss, int depth, int alpha, int beta, i
   // Step 7. Leaves, and the last ply of the stack, go to the quiescence search.
   if (depth <= 0 || ply >= MaxPly - 1) {
     --tree.nodes;
-    return finish(ss, quiesce<P>(tree, sign, alpha, beta, 0), PvQuiesce);
+    return finish(ss, quiesce<P>(tree, sign, alpha, beta, 0, ply), PvQuiesce);
   }
 
   // Step 8 (strong). The static evaluation.
@@ -339,7 +339,7 @@ int nodeBody(SearchTree& tree, StackEntry* ss, int depth, int alpha, int beta, i
   if (P::leafPruning && quietNode) {
     if (reverseFutilityPrunes(depth, eval, beta, improving)) return eval;
     if (depth <= 3 && eval + razorMargin(depth) <= alpha) {
-      const int q = quiesce<P>(tree, sign, alpha, alpha + 1, 0);
+      const int q = quiesce<P>(tree, sign, alpha, alpha + 1, 0, ply);
       if (q <= alpha) return q;
     }
   }
@@ -506,7 +506,7 @@ int searchNode(SearchTree& tree, StackEntry* ss, int depth, int alpha, int beta,
   // Step 1. The stop flag, the counters, and the node's entry.
   if (pollStop<P>(tree)) return 0;
   if (ply < 1 || ply >= MaxPly)
-    return finish(ss, quiesce<P>(tree, sideSign(*tree.position), alpha, beta, 0), PvQuiesce);
+    return finish(ss, quiesce<P>(tree, sideSign(*tree.position), alpha, beta, 0, ply), PvQuiesce);
   if (ply > tree.selDepth) tree.selDepth = ply;
   countNode(tree.nodes);
   ss->moveFlags = 0;
