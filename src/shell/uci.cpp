@@ -11,17 +11,15 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "book/book.h"
-#include "search/iterate.h"
-#include "search/trans_table.h"
+#include "shell/board_views.h"
 #include "shell/dispatcher.h"
+#include "shell/engine.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
-#include "shell/search_output.h"
-#include "shell/search_thread.h"
-#include "shell/board_views.h"
-#include "shell/engine.h"
 #include "shell/options.h"
 #include "shell/position_runs.h"
+#include "shell/search_output.h"
+#include "shell/search_thread.h"
 
 namespace {
 
@@ -33,9 +31,9 @@ struct UciSession {
   std::string fen;
   std::vector<std::string> moves;
   bool positioned = false;  // a position came since ucinewgame
+  bool oneGame = true;      // and every one extended the last, from the initial position
   // A discarded line may have been a position: no move is given until the next one.
   bool positionLost = false;
-  bool oneGame = true;      // and every one extended the last, from the initial position
   bool learnt = false;
   int engineSide = NoColour;
   // The running search.
