@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -113,10 +114,12 @@ void buildClass(BuildRun& run, int next, std::unique_lock<std::mutex>& guard) {
   bool ok = result.ok;
   std::string error = result.error;
   int sides = (EgtbClasses[next].flags & EgtbSymmetric) ? 1 : 2;
+  auto w0 = std::chrono::steady_clock::now();
   for (int t = 0; ok && t < sides; ++t) {
-    ok = genWriteTable(options.directory, next, t, result.table[t], options.compress);
+    ok = genWriteTable(options.directory, next, t, result.table[t], options.compress, workers);
     if (!ok) error = "cannot write " + genFileName(options.directory, next, t);
   }
+  if (std::getenv("TBGEN_TIMES")) std::fprintf(stderr, "%s write %.2f\n", EgtbClasses[next].name, secondsSince(w0));
   GenResult checked;
   guard.lock();
   if (ok) {
