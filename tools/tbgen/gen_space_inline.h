@@ -217,7 +217,7 @@ inline std::uint32_t genSpaceIndex(const GenSpace& space, const GenPos& pos) {
     const int bf = sq[1] & 7, br = sq[1] >> 3;
     if (br >= bf) {
       int reflected[GenSpaceMen];
-      for (int m = 0; m < space.men; ++m) reflected[m] = tables.image[4][sq[m]];
+      for (int m = 0; m < GenSpaceMen; ++m) reflected[m] = tables.image[4][sq[m] & 63];
       if (br > bf) return compose(space, reflected, -1);
       return std::min(compose(space, sq, -1), compose(space, reflected, -1));
     }
@@ -296,7 +296,7 @@ void genSpaceForEach(const GenSpace& space, int side, std::uint32_t begin, std::
       if (valid) valid = !attackedBy(space, pos.sq, occ, pos.sq[them], side, -1);
       if (valid && kingsDiagonal) {
         int reflected[GenSpaceMen];
-        for (int m = 0; m < men; ++m) reflected[m] = tables.image[4][pos.sq[m]];
+        for (int m = 0; m < GenSpaceMen; ++m) reflected[m] = tables.image[4][pos.sq[m] & 63];
         valid = compose(space, reflected, -1) >= n;
       }
       if (valid) visit(n, static_cast<const GenPos&>(pos));

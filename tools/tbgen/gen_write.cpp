@@ -23,8 +23,12 @@ bool genWriteTable(const std::string& directory, int classNumber, int side, cons
     ok = file && std::fwrite(bytes, 1, data.size(), file) == data.size();
     ok = file && std::fclose(file) == 0 && ok;
   }
+  // The sum goes first, so that no table stands beside the sum of an earlier one.
+  std::remove(genSumName(name).c_str());
   ok = ok && std::rename(partial.c_str(), name.c_str()) == 0;
   if (!ok) std::remove(partial.c_str());
+  // Without its sum a rerun still checks the table, only more slowly.
+  if (ok) genWriteSum(name);
   return ok;
 }
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -453,12 +451,9 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store, const Ge
   const std::vector<Range>& ranges = work.ranges;
   Solver solver(work);
   std::vector<std::string> errors(ranges.size());
-  auto t0 = std::chrono::steady_clock::now();
-  auto lap = [&](const char* what) { if (std::getenv("TBGEN_TIMES")) { auto t1 = std::chrono::steady_clock::now(); std::fprintf(stderr, "%s %s %.2f\n", row.name, what, std::chrono::duration<double>(t1 - t0).count()); t0 = t1; } };
   showStep(workers, GenStepStarting);
   genRunTasks(workers, ranges.size(), [&](std::size_t k) { errors[k] = solver.start(k, ranges[k]); });
   if (!(result.error = firstError(errors)).empty()) return result;
-  lap("start");
 
   for (int level = 0, last = solver.gatherLevels(); level <= last; ++level) {
     if (solver.scheduled[level] == 0) continue;
@@ -469,7 +464,6 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store, const Ge
     }
     last = solver.gatherLevels();
   }
-  lap("levels");
   if (solver.tooLong) {
     result.error = std::string(row.name) + ": a distance beyond one byte";
     return result;
@@ -517,12 +511,10 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store, const Ge
     });
   });
   if (!(result.error = firstError(errors)).empty()) return result;
-  lap("output");
   for (auto& s : solver.state) std::vector<State>().swap(s);
   Longests all;
   for (const Longests& l : longest) all.merge(l);
   tableStats(space, work.flipped, result.table, 2, all, workers, result.stats);
-  lap("stats");
   result.ok = true;
   return result;
 }
@@ -613,33 +605,62 @@ GenResult genVerifyClass(int classNumber, const GenTableStore& store, const GenW
   genRunTasks(workers, ranges.size(), [&](std::size_t k) {
     const Range& range = ranges[k];
     const std::vector<std::int16_t>& replies = value[1 - range.side];
-    genSpaceForEach(space, range.side, range.begin, range.end, [&](std::uint32_t n, const GenPos& pos) {
-      int expected = -32768, moves = 0;
+    // The successors of one position are fetched while those of the next are found.
+    struct Pending {
+      GenPos pos;
+      int best = -32768, moves = 0, inside = 0;
       bool unknown = false;
-      genSpaceChildren(space, pos, [&](const GenMove& move, const GenPos& child) {
-        ++moves;
-        const int v = move.converts ? genConversionValue(space, store, move, child)
-                                    : replies[genSpaceIndexAfter(space, n, pos, move.man, child)];
-        unknown |= v == GenUnknown;
+      std::uint32_t at[256];
+    } pending[2];
+    int current = 0;
+    auto finish = [&](Pending& p) {
+      int expected = p.best;
+      for (int c = 0; c < p.inside; ++c) {
+        const int v = replies[p.at[c]];
+        p.unknown |= v == GenUnknown;
         expected = std::max(expected, genBackUp(v));
-      });
-      if (moves == 0) expected = inCheck(space, pos) ? genLossIn(0) : 0;
+      }
+      if (p.moves == 0) expected = inCheck(space, p.pos) ? genLossIn(0) : 0;
       int slotSides[8];
       std::uint32_t numbers[8];
-      const int slots = genSlots(space, pos, slotSides, numbers);
+      const int slots = genSlots(space, p.pos, slotSides, numbers);
       for (int j = 0; j < slots; ++j) {
         const int t = slotSides[j];
         if (t >= sides) continue;
         const std::uint32_t i = numbers[j];
-        if (unknown) {
+        if (p.unknown) {
           faultAt(k, t, i, "a successor has no value");
         } else if (const int got = read(t, i); got != expected) {
           faultAt(k, t, i, "stored " + std::to_string(stored[t][i]) + ", successors give " + std::to_string(expected));
         } else {
-          longest[k].offer(t, i, got, pos);
+          longest[k].offer(t, i, got, p.pos);
         }
       }
+      p.moves = -1;
+    };
+    pending[1].moves = -1;
+    genSpaceForEach(space, range.side, range.begin, range.end, [&](std::uint32_t n, const GenPos& pos) {
+      Pending& p = pending[current];
+      p.pos = pos;
+      p.best = -32768;
+      p.moves = p.inside = 0;
+      p.unknown = false;
+      genSpaceChildren(space, pos, [&](const GenMove& move, const GenPos& child) {
+        ++p.moves;
+        if (move.converts) {
+          const int v = genConversionValue(space, store, move, child);
+          p.unknown |= v == GenUnknown;
+          p.best = std::max(p.best, genBackUp(v));
+        } else {
+          p.at[p.inside] = genSpaceIndexAfter(space, n, pos, move.man, child);
+          __builtin_prefetch(&replies[p.at[p.inside]]);
+          ++p.inside;
+        }
+      });
+      current ^= 1;
+      if (pending[current].moves >= 0) finish(pending[current]);
     });
+    if (pending[current ^ 1].moves >= 0) finish(pending[current ^ 1]);
   });
   Fault first;
   for (const Fault& f : faults)
