@@ -13,7 +13,7 @@ MAKE_JOBS = $(filter -j%,$(MAKEFLAGS))
 PARALLEL = $(if $(JOBS),-j $(JOBS),$(if $(MAKE_JOBS),,-j $(NPROC)))
 TEST_JOBS = $(or $(JOBS),$(patsubst -j%,%,$(MAKE_JOBS)),$(NPROC))
 
-.PHONY: all build run tables tables5 book test quick clean asan tsan windows windows-zip windows-test install uninstall
+.PHONY: all build run tables tables5 default-book book test quick clean asan tsan windows windows-zip windows-test install uninstall
 
 all: build
 
@@ -25,30 +25,30 @@ build:
 run: build tables book
 	cd run && exec ../$(BUILD)/vendrake
 
-# The 3- and 4-man tablebases, made once (about a minute and a half on 15 cores).
+# The 3- and 4-man tablebases, made once (10 to 30 seconds).
 tables: build
 	@test -f run/egtb/.complete || { \
 	  echo "Making the 3- and 4-man tablebases in run/egtb (once)..."; \
 	  $(BUILD)/tools/tbgen/vendrake-tbgen -z -d run/egtb && touch run/egtb/.complete; }
 
 # Every 5-man table and the 3- and 4-man ones they need, compressed, beside those of `make tables`
-# (TABLES5_DIR): 7.3 GB of files, up to 7.3 GB of memory (TABLES5_MEMORY MB), TABLES5_FIX.
+# (TABLES5_DIR): 7.3 GB of files, up to 7.3 GB of memory (TABLES5_MEMORY MB), about 15 minutes
+# on 15 cores.
 # Run it again after a stop: it checks what is there and builds the rest.
 TABLES5_DIR ?= run/egtb
 TABLES5_MEMORY ?= 7000
 tables5: build
 	$(BUILD)/tools/tbgen/vendrake-tbgen -m $(TABLES5_MEMORY) -d $(TABLES5_DIR) 5
 
-# The default opening book, made once from the master games in data/ (a few seconds):
-# 12 plies of each game give a book of about 4.5 MB.
-BOOK_DEPTH ?= 12
-book: build
-	@test -f run/book.bin || { \
-	  echo "Making the opening book run/book.bin from data/master-games.pgn.xz (once)..."; \
-	  rm -rf run/.book && mkdir -p run/.book && \
-	  xz -dc data/master-games.pgn.xz > run/.book/games.pgn && \
-	  printf 'mkbook games.pgn book.bin %s\nquit\n' $(BOOK_DEPTH) | (cd run/.book && ../../$(BUILD)/vendrake) | tail -n 2 && \
-	  mv run/.book/book.bin run/book.bin && rm -rf run/.book; }
+# The shipped opening book, $(BUILD)/share/book.bin, made once from the master games
+# in data/ (a few seconds): 12 plies of each game give a book of about 4.5 MB
+# (CMAKE_FLAGS=-DVENDRAKE_BOOK_DEPTH=N for another depth). The installation and the
+# Windows zip hold it; `make run` uses a copy in run/.
+default-book: build
+	+cmake --build $(BUILD) $(PARALLEL) --target default_book
+
+book: default-book
+	@test -f run/book.bin || { cp $(BUILD)/share/book.bin run/book.bin && echo "run/book.bin: the shipped opening book"; }
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(TEST_JOBS)
@@ -70,15 +70,20 @@ windows:
 	  -DVENDRAKE_TESTS=OFF -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=$(abspath $(WINDOWS_BUILD))
 	+cmake --build $(WINDOWS_BUILD) $(PARALLEL) --target vendrake vendrake-tbgen
 
-# The zip a WinBoard user unpacks: the programs, an example vendrake.ini, README and
-# licence, the text files with Windows line ends.
+# The zip a WinBoard user unpacks: the programs (stripped), the configuration that
+# selects strong mode and the shipped book beside it, README and licence, the text
+# files with Windows line ends. The book is made by the Linux build: the format is
+# the same on both systems.
+MINGW_STRIP ?= x86_64-w64-mingw32-strip
 WINDOWS_ZIP := $(WINDOWS_BUILD)/vendrake-$(VERSION)-windows-x64.zip
-windows-zip: windows
+WINDOWS_ZIP_DIR := $(WINDOWS_BUILD)/zip/vendrake-$(VERSION)
+windows-zip: windows default-book
 	rm -rf $(WINDOWS_BUILD)/zip $(WINDOWS_ZIP)
-	mkdir -p $(WINDOWS_BUILD)/zip/vendrake-$(VERSION)
-	cp $(WINDOWS_BUILD)/vendrake.exe $(WINDOWS_BUILD)/vendrake-tbgen.exe $(WINDOWS_BUILD)/zip/vendrake-$(VERSION)/
-	cp share/vendrake.ini README.md $(WINDOWS_BUILD)/zip/vendrake-$(VERSION)/
-	cp LICENSE $(WINDOWS_BUILD)/zip/vendrake-$(VERSION)/LICENSE.txt
+	mkdir -p $(WINDOWS_ZIP_DIR)
+	cp $(WINDOWS_BUILD)/vendrake.exe $(WINDOWS_BUILD)/vendrake-tbgen.exe $(BUILD)/share/book.bin $(WINDOWS_ZIP_DIR)/
+	$(MINGW_STRIP) $(WINDOWS_ZIP_DIR)/vendrake.exe $(WINDOWS_ZIP_DIR)/vendrake-tbgen.exe
+	cp share/vendrake.ini README.md $(WINDOWS_ZIP_DIR)/
+	cp LICENSE $(WINDOWS_ZIP_DIR)/LICENSE.txt
 	cd $(WINDOWS_BUILD)/zip && zip -q -X -r ../$(notdir $(WINDOWS_ZIP)) vendrake-$(VERSION) -x '*.ini' '*.md' '*.txt' \
 	  && zip -q -X -l ../$(notdir $(WINDOWS_ZIP)) $(addprefix vendrake-$(VERSION)/,vendrake.ini README.md LICENSE.txt)
 	@echo "$(WINDOWS_ZIP)"

@@ -18,7 +18,7 @@ void pickerBench(benchmark::State& state, bool firstOnly) {
   for (int i = 0; i < ProfilePositionCount; ++i) setFromFen(positions[i], ProfilePositions[i]);
   auto tree = std::make_unique<SearchTree>();
   resetKillersAndHistory(*tree);
-  MovePicker& mp = tree->pickers[0];
+  MovePicker& mp = stackAt(*tree, 0)->picker;
   long long moves = 0;
   for (auto _ : state) {
     moves = 0;

@@ -1,5 +1,5 @@
-# Installation: the programs, their man pages, an example configuration and
-# xboard's engine-list entry. VENDRAKE_INSTALL_GAMES puts the programs in games/
+# Installation: the programs, their man pages, the default configuration with
+# the shipped opening book, and xboard's engine-list entry. VENDRAKE_INSTALL_GAMES puts the programs in games/
 # as Debian does for games.
 include(GNUInstallDirs)
 option(VENDRAKE_INSTALL_GAMES "Install the programs in games/ instead of bin/" OFF)
@@ -11,7 +11,19 @@ endif()
 
 install(TARGETS vendrake vendrake-tbgen RUNTIME DESTINATION ${VENDRAKE_INSTALL_BINDIR})
 install(FILES man/vendrake.6 man/vendrake-tbgen.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# The configuration the engine finds beside the installed share/vendrake/ (strong
+# mode, the shipped book beside it). The book is made here when the build has none yet.
 install(FILES share/vendrake.ini DESTINATION ${CMAKE_INSTALL_DATADIR}/vendrake)
+if(NOT CMAKE_CROSSCOMPILING)
+  include(${CMAKE_CURRENT_LIST_DIR}/default_book.cmake)
+  install(CODE "
+    execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\" --target default_book RESULT_VARIABLE status)
+    if(status)
+      message(FATAL_ERROR \"the shipped opening book could not be made\")
+    endif()
+  ")
+  install(FILES ${VENDRAKE_DEFAULT_BOOK} DESTINATION ${CMAKE_INSTALL_DATADIR}/vendrake)
+endif()
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The entry names the installed program by its full path, so it is written when

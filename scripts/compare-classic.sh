@@ -38,39 +38,16 @@ start=$(date +%s)
 fail() { echo "compare-classic: $*" >&2; exit 2; }
 
 # --- builds ------------------------------------------------------------------
-build_targets() {  # source dir, build dir, log file
-  { cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DVENDRAKE_TESTS=OFF &&
-    cmake --build "$2" -j "$JOBS" --target vendrake vendrake-tbgen; } >"$3" 2>&1
-}
-
+source "$root/scripts/compare-lib.sh"
 if [ -n "${REF_ENGINE:-}" ]; then
   ref_engine=$REF_ENGINE
   ref_tbgen=${REF_TBGEN:?REF_TBGEN is needed with REF_ENGINE}
   ref_label=$REF_ENGINE
 else
-  hash=$(git rev-parse --verify --quiet "$REV^{commit}") || fail "unknown revision $REV"
-  cache=/tmp/vendrake-compare-${hash:0:12}
-  ref_engine=$cache/build/vendrake
-  ref_tbgen=$cache/build/tools/tbgen/vendrake-tbgen
-  ref_label="$REV (${hash:0:12})"
-  # Two comparisons of one commit at once build it once.
-  exec 9>"$cache.lock"
-  flock 9
-  if [ ! -f "$cache/.built" ]; then
-    echo "building $ref_label in $cache"
-    rm -rf "$cache" && mkdir -p "$cache/src"
-    git archive "$hash" | tar -x -C "$cache/src" || fail "cannot export $REV"
-    build_targets "$cache/src" "$cache/build" "$cache/build.log" ||
-      { tail -20 "$cache/build.log" >&2; fail "$REV does not build (log: $cache/build.log)"; }
-    touch "$cache/.built"
-  fi
-  flock -u 9
+  build_revision "$REV"
+  cache=${ref_sources%/src}
 fi
-build_targets "$root" "$root/$BUILD_DIR" "/tmp/compare-classic-build.$$.log" ||
-  { tail -20 "/tmp/compare-classic-build.$$.log" >&2; fail "the current tree does not build in $BUILD_DIR"; }
-rm -f "/tmp/compare-classic-build.$$.log"
-new_engine=${NEW_ENGINE:-$root/$BUILD_DIR/vendrake}
-new_tbgen=${NEW_TBGEN:-$root/$BUILD_DIR/tools/tbgen/vendrake-tbgen}
+build_current "$BUILD_DIR"
 for b in "$ref_engine" "$ref_tbgen" "$new_engine" "$new_tbgen"; do [ -x "$b" ] || fail "missing $b"; done
 echo "reference: $ref_label"
 echo "current:   $new_engine"
@@ -261,13 +238,7 @@ check() {
       [ -z "$first" ] && first="  $name:$why"
     fi
   done
-  if [ "$count" = 0 ]; then
-    printf '%-44s NOT RUN (no job)\n' "$label"; status=1
-  elif [ "$bad" = 0 ]; then
-    printf '%-44s identical (%d runs)\n' "$label" "$count"
-  else
-    printf '%-44s DIFFERENT in %d of %d runs\n%s\n' "$label" "$bad" "$count" "$first"; status=1
-  fi
+  print_verdict "$label" "$count" "$bad" "$first"
 }
 
 check "search sd $DEPTH, profile positions" 'search-profile-[0-9]+'

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Feeds an xboard engine its input the way an interface would: after a line that
-starts the engine's own search (`go`, or a move while the engine plays) the next line
-waits for the answer, so that no command arrives while the engine thinks.
+"""Feeds an engine its input the way an interface would: after a line that starts the
+engine's own search (xboard's `go` or a move while the engine plays, UCI's `go ...`) the
+next line waits for the answer, so that no command arrives while the engine thinks.
 
     scripts/feed-engine.py ENGINE [TIMEOUT] < input > output
 
@@ -15,7 +15,7 @@ import threading
 
 MOVE_TEXT = re.compile(r"^[a-h][1-8][a-h][1-8]")
 # Lines that end the engine's own search or say that none was started.
-ANSWER = re.compile(r"^(move |Illegal move|1-0 \{|0-1 \{|1/2-1/2 \{|tellusererror)")
+ANSWER = re.compile(r"^(move |bestmove |Illegal move|1-0 \{|0-1 \{|1/2-1/2 \{|tellusererror)")
 RESULT = re.compile(r"^(1-0|0-1|1/2-1/2) \{")
 
 
@@ -44,7 +44,7 @@ def main():
     playing = True  # the engine answers moves: after new, go, exit; not after force or analyze
     for raw in sys.stdin.buffer:
         line = raw.decode("latin-1").rstrip("\n")
-        starts = line == "go" or (playing and MOVE_TEXT.match(line) is not None)
+        starts = line == "go" or line.startswith("go ") or (playing and MOVE_TEXT.match(line) is not None)
         if line in ("force", "analyze"):
             playing = False
         elif line in ("new", "go", "exit"):

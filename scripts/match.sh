@@ -20,6 +20,9 @@
 #                      a Vendrake unless its CONFIG (or BASE_CONFIG) has a THREADS
 #                      line: xboard's `cores 1` is then kept from it
 #   PONDER=1           pondering on (default off)
+#   MATCH_PAUSE=MS     xboard's pause between games (default 10000, the time an engine without
+#                      ping needs to drop a late move; 500 for PEER=self: Vendrake drops its search
+#                      on the result line)
 #   UCI=1              the engine under test speaks UCI (--uci) through polyglot:
 #                      every move from a go wtime ... btime ...
 #   SPRT="elo0=0 elo1=5 alpha=0.05 beta=0.05 pairs=10"  print the LLR of the
@@ -193,6 +196,9 @@ done
 
 ponder=-xponder
 [ "${PONDER:-0}" = 1 ] && ponder=-ponder
+pause=10000
+[ "$PEER" = self ] && pause=500
+pause=${MATCH_PAUSE:-$pause}
 first_uci=()
 [ "${UCI:-0}" = 1 ] && first_uci=(-fUCI)
 second_uci=()
@@ -206,7 +212,7 @@ for j in $(seq 1 "$JOBS"); do
       xvfb-run -a xboard -noGUI -mg "$g" "${tc_args[@]}" \
       -fcp "$d/first.sh" -fd "$d/first" -fn Vendrake "${first_uci[@]}" \
       -scp "$d/second.sh" -sd "$d/second" -sn "$peer_name" "${second_uci[@]}" \
-      -smpCores 1 -defaultHashSize "$HASH" \
+      -smpCores 1 -defaultHashSize "$HASH" -matchPause "$pause" \
       $ponder -autoflag -xexit -saveSettingsOnExit false -soundProgram true \
       -lgf "$d/openings.pgn" -lgi -2 -sgf "$d/games.pgn" \
       -debug -nameOfDebugFile "$d/debug.log" >"$d/xboard.out" 2>&1 ) &

@@ -1,4 +1,5 @@
 #include "board/keys.h"
+#include "board/move.h"
 #include "board/position.h"
 #include "board/tables.h"
 
@@ -45,6 +46,9 @@ int chooseSlot(const Position& p, int colour, unsigned type, int& nextExtra) {
   return nextExtra < 16 ? nextExtra++ : 16;
 }
 
+constexpr unsigned HomeKing[2] = {4, 60};
+constexpr unsigned HomeRook[4] = {7, 0, 63, 56};
+
 // Moves the rook on `corner` into `rookSlot`, as castling requires. False when no rook is there.
 bool seatCastlingRook(Position& p, int colour, int rookSlot, unsigned corner) {
   if (slotLive(p, colour, rookSlot) && p.slotType[colour][rookSlot] == Rook &&
@@ -68,10 +72,102 @@ bool seatCastlingRook(Position& p, int colour, int rookSlot, unsigned corner) {
   return false;
 }
 
+// The classic field: a run of blanks and KQkq; a right whose king or rook is
+// not at home cannot be exercised and is dropped.
+void readClassicRights(Position& p, const char*& t) {
+  p.castle = 0;
+  for (;; ++t) {
+    if (*t == ' ') continue;
+    if (*t == 'K') p.castle |= WhiteShort;
+    else if (*t == 'Q') p.castle |= WhiteLong;
+    else if (*t == 'k') p.castle |= BlackShort;
+    else if (*t == 'q') p.castle |= BlackLong;
+    else break;
+  }
+  for (int colour = 0; colour < 2; ++colour) {
+    p.castleKingFrom[colour] = HomeKing[colour];
+    for (bool shortSide : {true, false}) p.castleRookFrom[castleIndex(colour, shortSide)] = HomeRook[castleIndex(colour, shortSide)];
+  }
+}
+
+// The rook of `colour` for a right on the side of `king`: the outermost one, or
+// the one on file `file`. -1 when there is none.
+int castlingRookSquare(const Position& p, int colour, int king, bool shortSide, int file) {
+  const Bitboard rooks = p.pieceBB[colour][Rook];
+  const int rankBase = king & 56;
+  if (file >= 0) return (rooks & SquareBit[rankBase + file]) ? rankBase + file : -1;
+  for (int f = shortSide ? 7 : 0; f != fileOf(king); f += shortSide ? -1 : 1)
+    if (rooks & SquareBit[rankBase + f]) return rankBase + f;
+  return -1;
+}
+
+// Chess960: one word of KQkq and file letters, or '-'. A right without a rook
+// beside its king on the back rank cannot be exercised and is dropped.
+int readChess960Rights(Position& p, const char*& t) {
+  p.castle = 0;
+  while (*t == ' ') ++t;
+  if (*t == '-') {
+    ++t;
+    return 0;
+  }
+  for (; *t && *t != ' '; ++t) {
+    const char c = *t;
+    const int colour = (c >= 'a') ? Black : White;
+    const char letter = static_cast<char>(c | 32);
+    if (letter != 'k' && letter != 'q' && (letter < 'a' || letter > 'h')) return -1;
+    if (!slotLive(p, colour, 0)) continue;
+    const int king = static_cast<int>(p.slotSquare[colour][0]);
+    if (rankOf(king) != (colour == White ? 0 : 7)) continue;
+    const int file = (letter == 'k' || letter == 'q') ? -1 : letter - 'a';
+    if (file == fileOf(king)) continue;
+    const bool shortSide = file < 0 ? letter == 'k' : file > fileOf(king);
+    const int rook = castlingRookSquare(p, colour, king, shortSide, file);
+    if (rook < 0) continue;
+    const int index = castleIndex(colour, shortSide);
+    p.castle |= 1u << index;
+    p.castleKingFrom[colour] = static_cast<unsigned>(king);
+    p.castleRookFrom[index] = static_cast<unsigned>(rook);
+  }
+  return 0;
+}
+
+// The squares of one rank from a to b, both included.
+Bitboard rankSpan(unsigned a, unsigned b) {
+  const unsigned lo = a < b ? a : b, hi = a < b ? b : a;
+  return (SquareBit[hi] << 1) - SquareBit[lo];  // for h8 the shift gives 0, and the difference still holds
+}
+
+// Seats each held right's rook in its slot and derives the squares castling
+// needs; a right whose rook cannot be seated is dropped. Unheld rights get the
+// standard squares, so that no stale set-up remains.
+void setCastleGeometry(Position& p) {
+  for (int colour = 0; colour < 2; ++colour)
+    for (bool shortSide : {false, true}) {
+      const int index = castleIndex(colour, shortSide);
+      const unsigned right = 1u << index;
+      p.castleEmpty[index] = p.castleKingPath[index] = 0;
+      if ((p.castle & right) &&
+          (!slotLive(p, colour, 0) || p.slotSquare[colour][0] != p.castleKingFrom[colour] ||
+           !seatCastlingRook(p, colour, shortSide ? 6 : 5, p.castleRookFrom[index])))
+        p.castle &= ~right;
+      if (!(p.castle & right)) {
+        p.castleRookFrom[index] = HomeRook[index];
+        continue;
+      }
+      const unsigned king = p.castleKingFrom[colour], rook = p.castleRookFrom[index];
+      p.castleKingPath[index] = rankSpan(king, CastleKingTo[index]);
+      p.castleEmpty[index] = (p.castleKingPath[index] | rankSpan(rook, CastleRookTo[index])) & ~SquareBit[king] &
+                             ~SquareBit[rook];
+    }
+  for (int colour = 0; colour < 2; ++colour)
+    if (!(p.castle & (3u << (2 * colour)))) p.castleKingFrom[colour] = HomeKing[colour];
+}
+
 }  // namespace
 
-int setFromFen(Position& target, const char* text) {
+int setFromFen(Position& target, const char* text, bool chess960) {
   Position p = target;
+  p.chess960 = chess960;
   for (auto& c : p.pieceBB)
     for (auto& b : c) b = 0;
   for (auto& c : p.reversedBB)
@@ -119,33 +215,9 @@ int setFromFen(Position& target, const char* text) {
   p.side = (*t == 'B' || *t == 'b') ? Black : White;
   ++t;
 
-  p.castle = 0;
-  for (;; ++t) {
-    if (*t == ' ') continue;
-    if (*t == 'K') p.castle |= WhiteShort;
-    else if (*t == 'Q') p.castle |= WhiteLong;
-    else if (*t == 'k') p.castle |= BlackShort;
-    else if (*t == 'q') p.castle |= BlackLong;
-    else break;
-  }
-  // A right whose king or rook is not at home cannot be exercised: drop it.
-  struct RightHome {
-    unsigned right;
-    int colour;
-    int rookSlot;
-    unsigned corner;
-    unsigned kingHome;
-  };
-  constexpr RightHome homes[] = {{WhiteLong, White, 5, 0, 4},
-                                 {WhiteShort, White, 6, 7, 4},
-                                 {BlackLong, Black, 5, 56, 60},
-                                 {BlackShort, Black, 6, 63, 60}};
-  for (const RightHome& h : homes) {
-    if (!(p.castle & h.right)) continue;
-    if (!slotLive(p, h.colour, 0) || p.slotSquare[h.colour][0] != h.kingHome ||
-        !seatCastlingRook(p, h.colour, h.rookSlot, h.corner))
-      p.castle &= ~h.right;
-  }
+  if (!p.chess960) readClassicRights(p, t);
+  else if (readChess960Rights(p, t) != 0) return -1;
+  setCastleGeometry(p);
 
   while (*t == ' ' || *t == '-') ++t;
   p.epSquare = 0;
@@ -181,4 +253,52 @@ int setFromFen(Position& target, const char* text) {
 
   target = p;
   return 0;
+}
+
+int setFromFen(Position& position, const char* text) { return setFromFen(position, text, position.chess960); }
+
+std::string fenText(const Position& p, int halfmoveClock, int fullmoveNumber) {
+  std::string fen;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      const int square = rank * 8 + file;
+      const int colour = (p.pieceBB[White][0] & SquareBit[square]) ? White : (p.pieceBB[Black][0] & SquareBit[square]) ? Black : -1;
+      if (colour < 0) {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += static_cast<char>('0' + empty);
+      empty = 0;
+      unsigned type = King;
+      while (type <= Queen && !(p.pieceBB[colour][type] & SquareBit[square])) ++type;
+      fen += static_cast<char>(pieceLetter(type) + (colour == Black ? 32 : 0));
+    }
+    if (empty) fen += static_cast<char>('0' + empty);
+    if (rank) fen += '/';
+  }
+  fen += p.side == White ? " w " : " b ";
+  const std::size_t rightsAt = fen.size();
+  for (int colour = 0; colour < 2; ++colour)
+    for (bool shortSide : {true, false}) {
+      const int index = castleIndex(colour, shortSide);
+      if (!(p.castle & (1u << index))) continue;
+      const int rook = static_cast<int>(p.castleRookFrom[index]);
+      char letter = shortSide ? 'K' : 'Q';
+      // X-FEN names the file only when another rook stands further out.
+      if (p.chess960 && castlingRookSquare(p, colour, static_cast<int>(p.castleKingFrom[colour]), shortSide, -1) != rook)
+        letter = static_cast<char>('A' + fileOf(rook));
+      fen += static_cast<char>(letter + (colour == Black ? 32 : 0));
+    }
+  if (fen.size() == rightsAt) fen += '-';
+  fen += ' ';
+  if (p.epSquare) {
+    const int behind = static_cast<int>(p.epSquare) + (p.side == White ? 8 : -8);
+    fen += static_cast<char>('a' + fileOf(behind));
+    fen += static_cast<char>('1' + rankOf(behind));
+  } else {
+    fen += '-';
+  }
+  fen += ' ' + std::to_string(halfmoveClock) + ' ' + std::to_string(fullmoveNumber);
+  return fen;
 }

@@ -46,9 +46,10 @@ bool isLegalSlow(Position& p, const LegalityContext& ctx, Move move) {
   if (isEnPassant(move)) return keepsKingSafe(p, move);
   if (isCastling(move)) {
     if (ctx.checkers) return false;
+    // A Chess960 rook may shield its king's destination until it moves.
+    if (p.chess960) return keepsKingSafe(p, move);
     const int own = static_cast<int>(p.side);
-    const int to = (move == CastleShort ? 6 : 2) + (own == White ? 0 : 56);
-    return !(ctx.attacked & SquareBit[to]);
+    return !(ctx.attacked & SquareBit[CastleKingTo[castleIndex(own, move == CastleShort)]]);
   }
   if (isKingStep(move)) return !(ctx.attacked & SquareBit[moveTo(move) & 63]);
   // Two checkers leave only king moves.

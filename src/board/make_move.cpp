@@ -15,9 +15,10 @@ inline void toggleWithAll(Position& p, int colour, unsigned type, unsigned squar
   toggle(p, colour, type, square);
 }
 
-// A piece of `type` moving between `a` and `b`, either way.
+// A piece of `type` moving between `a` and `b`, either way; none when they are
+// the same square (a Chess960 king or rook that castles in place).
 inline void shift(Position& p, int colour, unsigned type, unsigned a, unsigned b) {
-  const Bitboard both = SquareBit[a] | SquareBit[b], bothRev = ReversedBit[a] | ReversedBit[b];
+  const Bitboard both = SquareBit[a] ^ SquareBit[b], bothRev = ReversedBit[a] ^ ReversedBit[b];
   p.pieceBB[colour][0] ^= both;
   p.pieceBB[colour][type] ^= both;
   p.reversedBB[colour][0] ^= bothRev;
@@ -33,16 +34,9 @@ inline void removeRights(Position& p, unsigned rights) {
   p.castle &= ~rights;
 }
 
-// The right whose rook starts on `square`, for the colour that owns that corner.
-constexpr unsigned cornerRight(unsigned square) {
-  switch (square) {
-    case 0: return WhiteLong;
-    case 7: return WhiteShort;
-    case 56: return BlackLong;
-    case 63: return BlackShort;
-    default: return 0;
-  }
-}
+// The right a colour loses with the piece in each slot: while a right is held,
+// its rook stays in slot 5 (long) or 6 (short) on its starting square.
+constexpr unsigned SlotRight[2][16] = {{0, 0, 0, 0, 0, WhiteLong, WhiteShort}, {0, 0, 0, 0, 0, BlackLong, BlackShort}};
 
 unsigned captureStep(Position& p, UndoRecord& r, int enemy, unsigned to) {
   if (!(p.pieceBB[enemy][0] & SquareBit[to])) {
@@ -63,9 +57,8 @@ unsigned captureStep(Position& p, UndoRecord& r, int enemy, unsigned to) {
   toggleWithAll(p, enemy, type, to);
   p.code ^= pieceKey(to, enemy, type);
   p.slotType[enemy][slot] = type + EmptySlot;
-  unsigned right = cornerRight(to);
-  constexpr unsigned EnemyRights[2] = {WhiteShort | WhiteLong, BlackShort | BlackLong};
-  if ((right & EnemyRights[enemy]) && (p.castle & right)) {
+  const unsigned right = SlotRight[enemy][slot];
+  if (p.castle & right) {
     removeRights(p, right);
     result |= MoveRightsLost;
   }
@@ -74,12 +67,17 @@ unsigned captureStep(Position& p, UndoRecord& r, int enemy, unsigned to) {
 
 struct CastleGeometry {
   unsigned kingFrom, kingTo, rookFrom, rookTo;
-  int rookSlot;
+  unsigned rookSlot;
 };
 
-// [colour][0 short, 1 long]
-constexpr CastleGeometry Castles[2][2] = {{{4, 6, 7, 5, 6}, {4, 2, 0, 3, 5}},
-                                          {{60, 62, 63, 61, 6}, {60, 58, 56, 59, 5}}};
+// King and rook may start on each other's destination: the squares are
+// vacated before they are filled.
+inline CastleGeometry castleGeometry(const Position& p, int colour, Move move) {
+  const bool shortSide = (move & CastleShort) != 0;
+  const int index = castleIndex(colour, shortSide);
+  return {p.castleKingFrom[colour], CastleKingTo[index], p.castleRookFrom[index], CastleRookTo[index],
+          shortSide ? 6u : 5u};
+}
 
 void moveCastlePieces(Position& p, int colour, const CastleGeometry& g) {
   shift(p, colour, King, g.kingFrom, g.kingTo);
@@ -181,7 +179,7 @@ unsigned makeMove(Position& p, UndoRecord& r) {
     p.slotAt[to] = slot;
     result = MoveCaptured | MovePawn;
   } else {
-    const CastleGeometry& g = Castles[own][(r.move & CastleShort) ? 0 : 1];
+    const CastleGeometry g = castleGeometry(p, own, r.move);
     moveCastlePieces(p, own, g);
     p.code ^= pieceKey(g.kingFrom, own, King) ^ pieceKey(g.kingTo, own, King) ^
               pieceKey(g.rookFrom, own, Rook) ^ pieceKey(g.rookTo, own, Rook);
@@ -190,7 +188,7 @@ unsigned makeMove(Position& p, UndoRecord& r) {
     p.slotAt[g.kingFrom] = 32;
     p.slotAt[g.rookFrom] = 32;
     p.slotAt[g.kingTo] = 0;
-    p.slotAt[g.rookTo] = static_cast<unsigned>(g.rookSlot);
+    p.slotAt[g.rookTo] = g.rookSlot;
     removeRights(p, SideRights[own]);
     result = MoveCastled | MoveRightsLost;
   }
@@ -253,14 +251,14 @@ void unmakeMove(Position& p, const UndoRecord& r) {
     p.slotAt[r.from] = slot;
     restoreCaptured(p, r, enemy, victim);
   } else {
-    const CastleGeometry& g = Castles[own][(r.move & CastleShort) ? 0 : 1];
+    const CastleGeometry g = castleGeometry(p, own, r.move);
     moveCastlePieces(p, own, g);
     p.slotSquare[own][0] = g.kingFrom;
     p.slotSquare[own][g.rookSlot] = g.rookFrom;
     p.slotAt[g.kingTo] = 32;
     p.slotAt[g.rookTo] = 32;
     p.slotAt[g.kingFrom] = 0;
-    p.slotAt[g.rookFrom] = static_cast<unsigned>(g.rookSlot);
+    p.slotAt[g.rookFrom] = g.rookSlot;
   }
   p.side = static_cast<unsigned>(own);
 }

@@ -132,14 +132,13 @@ void pieceMoves(const Position& p, const Sides& sd, Move* list, int& n) {
 }
 
 bool canCastle(const Position& p, int c, bool shortSide) {
-  constexpr unsigned Rights[2][2] = {{WhiteShort, WhiteLong}, {BlackShort, BlackLong}};
-  const Bitboard paths[2][2] = {{WhiteShortPath, WhiteLongPath}, {BlackShortPath, BlackLongPath}};
-  constexpr int King0[2] = {4, 60};
-  int side = shortSide ? 0 : 1;
-  if (!(p.castle & Rights[c][side]) || (occupied(p) & paths[c][side])) return false;
-  int k = King0[c];
-  int crossed = shortSide ? k + 1 : k - 1;
-  return attackedBy(p, c ^ 1, k) == 0 && attackedBy(p, c ^ 1, crossed) == 0;
+  const int index = castleIndex(c, shortSide);
+  if (!(p.castle & (1u << index)) || (occupied(p) & p.castleEmpty[index])) return false;
+  // The king's square and those it crosses; its destination is the legality filter's.
+  const Bitboard crossed = (p.castleKingPath[index] & ~SquareBit[CastleKingTo[index]]) | SquareBit[p.castleKingFrom[c]];
+  for (Bitboard b = crossed; b; b &= b - 1)
+    if (attackedBy(p, c ^ 1, std::countr_zero(b)) != 0) return false;
+  return true;
 }
 
 int filterEvasions(const Position& p, const Move* in, int count, Move* out, int code, bool keepEnPassant) {
@@ -221,7 +220,7 @@ int generateQuiets(const Position& p, Move* list) {
     const bool home = c == White ? rank == 1 : rank == 6;
     if (home && !(sd.all & SquareBit[one + forward])) list[n++] = moveCode(one + forward, static_cast<unsigned>(s));
   }
-  if (slotLive(p, c, 0) && p.slotSquare[c][0] == (c == White ? 4u : 60u)) {
+  if (slotLive(p, c, 0) && p.slotSquare[c][0] == p.castleKingFrom[c]) {
     if (canCastle(p, c, true)) list[n++] = CastleShort;
     if (canCastle(p, c, false)) list[n++] = CastleLong;
   }
@@ -305,7 +304,7 @@ int isPseudoLegal(const Position& p, Move move) {
   // Any code may arrive here (a damaged book, a stale table entry): every bit is checked.
   const unsigned lo = moveLow(move);
   if (lo == CastleShort || lo == CastleLong) {
-    if (to != 0 || !slotLive(p, c, 0) || p.slotSquare[c][0] != (c == White ? 4u : 60u)) return 0;
+    if (to != 0 || !slotLive(p, c, 0) || p.slotSquare[c][0] != p.castleKingFrom[c]) return 0;
     return canCastle(p, c, lo == CastleShort) ? 1 : 0;
   }
   if (to > 63) return 0;

@@ -29,6 +29,13 @@ void moveToText(const Position& position, Move move, char* buffer) {
     return;
   }
   const bool shortSide = (move & CastleShort) != 0;
+  if (position.chess960) {
+    // King takes own rook: the only castling text that no king step can mean.
+    writeSquare(buffer, position.castleKingFrom[side]);
+    writeSquare(buffer + 2, position.castleRookFrom[castleIndex(side, shortSide)]);
+    buffer[4] = 0;
+    return;
+  }
   const char* text = side == White ? (shortSide ? "e1g1" : "e1c1") : (shortSide ? "e8g8" : "e8c8");
   std::memcpy(buffer, text, 5);
 }
@@ -42,7 +49,35 @@ static unsigned slotOn(const Position& position, int square) {
   return slot < 16 && slotLive(position, side, static_cast<int>(slot)) ? slot : 0;
 }
 
+// Chess960 castling: O-O and O-O-O, or the king taking its own castling rook.
+static bool chess960Castling(const Position& position, const char* text, Move& out) {
+  for (const char* prefix : {"O-O", "0-0"}) {
+    const std::size_t n = std::strlen(prefix);
+    if (std::strncmp(text, prefix, n) != 0) continue;
+    const bool longSide = std::strncmp(text + n, prefix + 1, 2) == 0;
+    const char end = text[longSide ? n + 2 : n];
+    if (end != 0 && end != ' ' && end != '+' && end != '#' && end != '\n' && end != '\r') return false;
+    out = longSide ? CastleLong : CastleShort;
+    return true;
+  }
+  if (!text[0] || !text[1] || !text[2] || !text[3]) return false;
+  const int from = (text[0] - 'a') + 8 * (text[1] - '1');
+  const int to = (text[2] - 'a') + 8 * (text[3] - '1');
+  const int side = static_cast<int>(position.side);
+  if (from < 0 || from > 63 || static_cast<unsigned>(from) != position.slotSquare[side][0] || !slotLive(position, side, 0))
+    return false;
+  for (bool shortSide : {true, false}) {
+    const int index = castleIndex(side, shortSide);
+    if ((position.castle & (1u << index)) && static_cast<unsigned>(to) == position.castleRookFrom[index]) {
+      out = shortSide ? CastleShort : CastleLong;
+      return true;
+    }
+  }
+  return false;
+}
+
 int textToMove(const Position& position, const char* text, Move& out) {
+  if (position.chess960 && chess960Castling(position, text, out)) return 0;
   for (int i = 0; i < 4; ++i)
     if (text[i] == 0) {
       out = NoMove;  // too short to name a move; the legality check rejects it
@@ -76,7 +111,7 @@ int textToMove(const Position& position, const char* text, Move& out) {
                                     {"e8g8", Black, 60, CastleShort},
                                     {"e8c8", Black, 60, CastleLong}};
   for (const CastleText& c : castles)
-    if (std::strncmp(text, c.text, 4) == 0 && position.slotSquare[c.colour][0] == c.kingHome) {
+    if (!position.chess960 && std::strncmp(text, c.text, 4) == 0 && position.slotSquare[c.colour][0] == c.kingHome) {
       out = c.code;
       return 0;
     }

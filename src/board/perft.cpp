@@ -73,13 +73,14 @@ std::uint64_t countLegalMoves(Position& p, const LegalityContext& legality) {
   }
 
   if (!checkers) {
-    // The rights imply king and rook at home; the squares the king crosses and lands on must be safe.
-    const int base = own == White ? 0 : 56;
-    const unsigned rights = own == White ? p.castle & 3 : (p.castle >> 2) & 3;
-    const Bitboard shortPath = Bitboard{0x60} << base, longPath = Bitboard{0x0E} << base;
-    const Bitboard longSafe = Bitboard{0x0C} << base;
-    if ((rights & 1) && !(occ & shortPath) && !(legality.attacked & shortPath)) ++count;
-    if ((rights & 2) && !(occ & longPath) && !(legality.attacked & longSafe)) ++count;
+    // A right implies king and rook at home; the squares the king stands on must be safe,
+    // and in Chess960 the rook may shield the king's destination until it moves.
+    for (bool shortSide : {true, false}) {
+      const int index = castleIndex(own, shortSide);
+      if ((p.castle & (1u << index)) && !(occ & p.castleEmpty[index]) && !(legality.attacked & p.castleKingPath[index]) &&
+          (!p.chess960 || keepsKingSafe(p, shortSide ? CastleShort : CastleLong)))
+        ++count;
+    }
   }
   return count;
 }

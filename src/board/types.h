@@ -57,6 +57,10 @@ constexpr unsigned WhiteShort = 1;
 constexpr unsigned WhiteLong = 2;
 constexpr unsigned BlackShort = 4;
 constexpr unsigned BlackLong = 8;
+// A right's index 0..3 (its bit is 1 << index), and where king and rook stand after it.
+constexpr int castleIndex(int colour, bool shortSide) { return colour * 2 + (shortSide ? 0 : 1); }
+constexpr unsigned CastleKingTo[4] = {6, 2, 62, 58};
+constexpr unsigned CastleRookTo[4] = {5, 3, 61, 59};
 
 // makeMove result bits.
 constexpr unsigned MoveCaptured = 1;

@@ -87,6 +87,9 @@ int readNodeAt(std::FILE* file, long offset, BookNode& node) {
 int open(Book& book, const char* path) {
   close(book);
   book.file = std::fopen(path, "r+b");
+  // An installed book is read-only for its users: it is followed, and learns nothing.
+  book.writable = book.file != nullptr;
+  if (!book.file) book.file = std::fopen(path, "rb");
   if (!book.file) return -1;
   unbuffer(book.file);
   rewind(book);
@@ -158,7 +161,7 @@ void printLine(Book& book, const Position& position) {
 }
 
 void learnFromGame(Book& book, const Move* moves, int plyCount, bool fromInitialPosition, int result) {
-  if (!book.file || !fromInitialPosition) return;
+  if (!book.file || !book.writable || !fromInitialPosition) return;
   Move line[BookLearnPlies + 1];
   const int plies = plyCount < 0 ? 0 : (plyCount < BookLearnPlies ? plyCount : BookLearnPlies);
   for (int i = 0; i < plies; ++i) line[i] = moves[i];

@@ -38,6 +38,8 @@ class Book {
   Book& operator=(const Book&) = delete;
 
   std::FILE* file = nullptr;
+  // False for a file opened read-only, which learning leaves alone.
+  bool writable = true;
   int following = 0;
   BookNode node;
   // State of the generator behind the weighted choice.
@@ -49,7 +51,8 @@ class Book {
 
 extern Book openingBook;
 
-// Opens an existing book file for reading and writing and rewinds. 0 or -1.
+// Opens an existing book file for reading and writing, or for reading only
+// when it cannot be written, and rewinds. 0 or -1.
 // A file that cannot be a book (a size that is no whole number of records, an
 // unreadable root) still opens, with a warning on standard error.
 int open(Book& book, const char* path);

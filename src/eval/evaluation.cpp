@@ -2,7 +2,11 @@
 
 #include "board/tables.h"
 #include "eval/king_centre.h"
+#include "eval/nnue_accumulator.h"
 #include "eval/side_view.h"
+
+Evaluation::Evaluation() = default;
+Evaluation::~Evaluation() = default;
 
 Evaluation evaluator;
 

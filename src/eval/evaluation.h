@@ -1,9 +1,14 @@
 #pragma once
 // Static evaluation from White's point of view, in centipawns.
 
+#include <memory>
+
 #include "board/position.h"
 #include "eval/attack_maps.h"
 #include "eval/pawn_table.h"
+
+struct Network;
+struct NnueStack;
 
 class Evaluation {
  public:
@@ -19,6 +24,12 @@ class Evaluation {
   AttackMaps attacks = {};
   // The pawn table of this context; null: the global pawnTable.
   PawnTable* pawns = nullptr;
+  // The net strong mode evaluates with (null: this hand-made evaluation) and its
+  // accumulators, made by useNetwork (eval/nnue_evaluate.h).
+  std::shared_ptr<const Network> network;
+  std::unique_ptr<NnueStack> nnue;
+  Evaluation();
+  ~Evaluation();
 };
 
 extern Evaluation evaluator;

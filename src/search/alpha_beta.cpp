@@ -2,29 +2,33 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <mutex>
 
 #include "board/attack.h"
 #include "board/exchange.h"
-#include "board/keys.h"
 #include "board/tables.h"
 #include "egtb/tablebases.h"
 #include "search/capture_value.h"
+#include "search/child_moves.h"
 #include "search/move_ordering.h"
 #include "search/quiesce.h"
 #include "search/search_common.h"
+#include "search/strong_rules.h"
 
 namespace {
 
 constexpr unsigned Irreversible = MoveCaptured | MovePawn | MoveCastled;
 // Extensions stop at this ply.
 constexpr int ExtendBelowPly = 32;
+// Strong mode verifies a null-move cut-off from this depth on.
+constexpr int NullVerifyDepth = 12;
 
-int finish(Move* pv, int score, Move code) {
-  pv[0] = code;
+int finish(StackEntry* ss, int score, Move code) {
+  ss->pv[0] = code;
   return score;
 }
+
+int sideSign(const Position& p) { return p.side == White ? 1 : -1; }
 
 // Repetition test on the entry just pushed; returns the repetition count, or -1 for a draw.
 int repetitions(const KeyHistory& history, std::uint64_t code, int ply) {
@@ -72,30 +76,369 @@ bool probeTablebases(SearchTree& tree, const Position& p, int ply, int& score) {
   }
 }
 
-// The side to move passes: the en-passant right goes and the code turns over.
-struct NullMove {
-  unsigned epSquare;
-  std::uint64_t code;
+// What the node's table probe found. Classic mode holds on to the slot itself: its last
+// store reads the slot's move again, after descendants may have rewritten it.
+struct NodeEntry {
+  TransEntry* slot = nullptr;
+  TableHit hit;
+  bool found = false;
 };
-NullMove makeNullMove(Position& p) {
-  NullMove saved{p.epSquare, p.code};
-  if (p.epSquare) {
-    p.code ^= epKey(p.epSquare);
-    p.epSquare = 0;
-  }
-  p.side ^= 1;
-  p.code = ~p.code;
-  return saved;
-}
-void unmakeNullMove(Position& p, const NullMove& saved) {
-  p.side ^= 1;
-  p.epSquare = saved.epSquare;
-  p.code = saved.code;
+
+template <class P>
+Move hashMoveOf(const NodeEntry& e) {
+  if constexpr (P::strong) return e.found ? e.hit.move : NoMove;
+  return e.slot ? entryMove(*e.slot) : NoMove;
 }
 
 template <class P>
-int nodeSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty, int ply, Move* pv,
-               int repetition);
+void storeNode(SearchTree& tree, const StackEntry* ss, int depth, int score, Move move, unsigned bound) {
+  if constexpr (P::strong)
+    storeStrong(tree, tree.position->code, depth, score, ss->staticEval, move, bound, ss->ply);
+  else
+    storeTable(tree, tree.position->code, depth, score, move, bound);
+}
+
+// Step 4. One ply more in check; in classic mode also for a passed pawn's advance late
+// in the game and for an even recapture near the balance.
+template <class P>
+bool extends(const SearchTree& tree, const StackEntry* ss, int checkType, int flags, int alpha) {
+  const int ply = ss->ply;
+  if (checkType && ply <= 31) return true;
+  if constexpr (!P::strong) {
+    const Position& p = *tree.position;
+    const StackEntry* previous = ss - 1;
+    if ((flags & Extend) && (previous->moveFlags & MovePawn) && ownMaterial(p) <= 10 && ply < ExtendBelowPly)
+      return passedPawnArrived(p, previous->move);
+    if ((flags & Extend) && ply > 2 && ply < ExtendBelowPly && ((ss - 2)->moveFlags & MoveCaptured) &&
+        !((ss - 3)->moveFlags & MoveCaptured) && previous->captured > 1 && previous->captured == (ss - 2)->captured) {
+      const int balance = sideSign(p) * materialBalance(p);
+      return balance > alpha - 200 && balance < alpha + 200;
+    }
+  }
+  return false;
+}
+
+// Step 6. The table's result ends the node when it was searched deep enough and its
+// bound settles the window; a position seen before on the path takes none.
+template <class P>
+bool tableCutoff(SearchTree& tree, StackEntry* ss, NodeEntry& e, int depth, int alpha, int beta, int repetition,
+                 int& score) {
+  const std::uint64_t code = tree.position->code;
+  if constexpr (P::strong) {
+    e.found = probeStrong(tree, code, ss->ply, e.hit);
+    const TableHit& h = e.hit;
+    const bool pvNode = beta - alpha > 1;
+    if (e.found && !pvNode && repetition < 2 && h.depth >= depth &&
+        (h.bound == BoundExact || (h.bound == BoundLower && h.score >= beta) ||
+         (h.bound == BoundUpper && h.score <= alpha))) {
+      score = finish(ss, h.score, PvHash);
+      return true;
+    }
+  } else {
+    e.slot = probeTable(tree, code);
+    if (e.slot && repetition < 2 && entryDepth(*e.slot) >= depth) {
+      const unsigned bound = entryBound(*e.slot);
+      score = e.slot->score;
+      if (bound == BoundLower && score >= beta) return true;
+      if (bound == BoundUpper && score <= alpha) return true;
+      if (bound == BoundExact) return finish(ss, score, PvHash), true;
+    }
+  }
+  return false;
+}
+
+// Step 8 (strong). The static evaluation, stored in the ply's entry; where the table's
+// bound shows the evaluation wrong, its score serves instead. `improving`: better than
+// two plies before.
+template <class P>
+int nodeEvaluation(SearchTree& tree, StackEntry* ss, const NodeEntry& e, int checkType, bool& improving) {
+  improving = false;
+  if (checkType) {
+    ss->staticEval = -Infinity;
+    return -Infinity;
+  }
+  Position& p = *tree.position;
+  const TableHit& h = e.hit;
+  int eval = e.found && h.eval != NoEval ? h.eval : staticEvaluation<P>(tree, sideSign(p), p);
+  ss->staticEval = eval;
+  if (e.found && !isMateScore(h.score) &&
+      (h.bound == BoundExact || (h.bound == BoundLower && h.score > eval) || (h.bound == BoundUpper && h.score < eval)))
+    eval = h.score;
+  improving = ss->ply < 2 || (ss - 2)->staticEval == -Infinity || ss->staticEval > (ss - 2)->staticEval;
+  return eval;
+}
+
+template <class P>
+int nodeBody(SearchTree& tree, StackEntry* ss, int depth, int alpha, int beta, int flags, int repetition);
+
+// Step 9c. The null move: when passing still leaves the opponent below beta, the node
+// fails high. Classic mode extends a node whose pass runs into a mate; strong mode
+// reduces by depth and margin, and verifies a deep cut-off by a search without the pass.
+// True when the node ends, with `score` its result.
+template <class P>
+bool nullMoveCutoff(SearchTree& tree, StackEntry* ss, int& depth, int beta, int flags, int repetition, int eval,
+                    const NodeEntry& e, bool extended, int& score) {
+  Position& p = *tree.position;
+  const int sign = sideSign(p);
+  StackEntry* child = ss + 1;
+  if (ss->inCheck || depth < 2 || ((ss - 1)->moveFlags & PlyNullMove) || repetition >= 2) return false;
+  int reduced;
+  int childFlags = 0;
+  if constexpr (P::strong) {
+    if (eval < beta || (flags & NoNullMove) || ownPieces(p) <= 0) return false;
+    const int r = 3 + depth / 4 + std::min(3, (eval - beta) / 200);
+    reduced = depth - 1 - r;
+  } else {
+    if ((e.slot && entryBound(*e.slot) == BoundUpper) || ownMaterial(p) < 10 || beta >= Infinity) return false;
+    reduced = depth <= 5 ? depth - 3 : depth - 4;
+    childFlags = Extend;
+  }
+  const NullMove saved = enterNullChild(tree);
+  ss->moveFlags |= PlyNullMove;
+  if constexpr (P::strong) ss->movedType = 0;
+  child->fifty = 0;
+  score = reduced > 0 ? -searchNode<P>(tree, child, reduced, -beta, 1 - beta, childFlags)
+                      : -quiesce<P>(tree, -sign, -beta, 1 - beta, 0, child->ply);
+  leaveNullChild(tree, saved);
+  ss->moveFlags &= ~PlyNullMove;
+  if constexpr (P::strong) {
+    if (stopped<P>(tree)) return score = 0, true;
+    if (score < beta) return false;
+    if (score > MateBound) score = beta;
+    if (depth >= NullVerifyDepth) {
+      // Deep down, a zugzwang would cost too much: the node is searched without the pass.
+      const int r = depth - 1 - reduced;
+      if (nodeBody<P>(tree, ss, depth - r, beta - 1, beta, flags | NoNullMove, repetition) < beta) return false;
+    }
+    score = finish(ss, score, PvNull);
+    return true;
+  } else {
+    if (score >= beta) {
+      if (!stopped(tree)) storeTable(tree, p.code, depth, score, NoMove, BoundLower);
+      score = finish(ss, score, PvNull);
+      return true;
+    }
+    // A threat of mate: the node looks a ply deeper.
+    if (score < -MateBound && (flags & Extend) && !extended && ss->ply < ExtendBelowPly) ++depth;
+    return false;
+  }
+}
+
+// Step 9d. Without a move to try first: classic mode searches the node two plies
+// shallower to find one, strong mode searches the node one ply shallower.
+template <class P>
+void internalDeepening(SearchTree& tree, StackEntry* ss, int& depth, int alpha, int beta, int flags, NodeEntry& e) {
+  if constexpr (P::strong) {
+    if (depth >= 4 && hashMoveOf<P>(e) == NoMove) --depth;
+  } else {
+    if (depth <= 3 || hashMoveOf<P>(e) != NoMove) return;
+    const int fifty = ss->fifty;
+    ss->fifty = 0;
+    searchNode<P>(tree, ss, depth - 2, alpha, beta, flags & ~(DrawDetect | CollectPv));
+    ss->fifty = fifty;
+    e.slot = probeTable(tree, tree.position->code);
+  }
+}
+
+// Step 10a (strong). Near the leaves, once a move has been searched, moves that cannot
+// matter are left out: late quiet moves, quiet moves that cannot reach alpha or lose
+// material on their square, and captures that lose by the exchange.
+bool prunedMove(const Position& p, Move move, bool quiet, int depth, int eval, int alpha, bool improving,
+                int quietCount, bool& skipQuiets) {
+  if (quiet) {
+    if (skipQuiets) return true;
+    if (depth > 8) return false;
+    if (quietCount >= lateMoveLimit(depth, improving)) return skipQuiets = true;
+    if (futileQuiet(depth, eval, alpha) && !givesCheck(p, move)) return true;
+    return quietExchange(p, move) < -(depth * depth) / 2;
+  }
+  if (depth > 6 || isPromotion(move)) return false;
+  CaptureTerms terms;
+  return describeCapture(p, move, terms) && captureExchange(p, move, terms) < -depth;
+}
+
+// Step 10c (strong). Late quiet moves are searched shallower first: less at a principal
+// node, for killers, checks and moves with a good history, more when not improving.
+int lateMoveReduction(const SearchTree& tree, const StackEntry* ss, Move move, int depth, int moveCount,
+                      bool pvNode, bool improving) {
+  const Position& p = *tree.position;  // the child's position
+  const int own = static_cast<int>(p.side & 1) ^ 1;
+  int r = baseReduction(depth, moveCount);
+  if (pvNode) --r;
+  if (!improving) ++r;
+  if (move == ss->killers[own][0] || move == ss->killers[own][1]) --r;
+  if (inCheck(p, own ^ 1)) --r;
+  r -= tree.history[own][ss->movedType][moveTo(move) & 63] / 6000;
+  return std::clamp(r, 0, depth - 2);
+}
+
+// Step 11. The quiet move that cut off or was best gains in the ordering tables.
+template <class P>
+void creditQuiet(SearchTree& tree, const StackEntry* ss, Move move, int depth, const Move* quiets, int quietCount) {
+  if constexpr (P::strong)
+    rewardQuiet(tree, move, depth, ss->ply, quiets, quietCount);
+  else
+    updateKillersAndHistory(tree, move, depth, ss->ply);
+}
+
+constexpr unsigned Tactical = MoveCaptured | MovePromoted;
+
+// Steps 3 to 12 of a node, after the draw tests: `repetition` counts the node's position
+// on the path (1 or 2).
+template <class P>
+int nodeBody(SearchTree& tree, StackEntry* ss, int depth, int alpha, int beta, int flags, int repetition) {
+  Position& p = *tree.position;
+  const int ply = ss->ply;
+  const int sign = sideSign(p);
+
+  // Step 3. Tablebases, near the root and after captures.
+  if (tablebases && (ply <= 3 || ((ss - 1)->moveFlags & MoveCaptured))) {
+    int score;
+    if (probeTablebases<P>(tree, p, ply, score)) return finish(ss, score, PvTablebase);
+  }
+
+  // Step 4. Check and extensions.
+  const int own = static_cast<int>(p.side & 1);
+  const int checkType = inCheck(p, own);
+  const unsigned checkBit = checkType ? PlyInCheck : 0;
+  ss->moveFlags |= checkBit;
+  ss->inCheck = checkType != 0;
+  const bool extended = extends<P>(tree, ss, checkType, flags, alpha);
+  if (extended) ++depth;
+
+  // Step 5 (strong). Mate distance: no line from here can end faster than a mate on the next move.
+  if constexpr (P::strong) {
+    alpha = std::max(alpha, ply - MateScore);
+    beta = std::min(beta, MateScore - ply - 1);
+    if (alpha >= beta) return alpha;
+  }
+  const int alpha0 = alpha;
+  const bool pvNode = beta - alpha > 1;
+
+  // Step 6. The table.
+  NodeEntry entry;
+  {
+    int score;
+    if (tableCutoff<P>(tree, ss, entry, depth, alpha, beta, repetition, score)) return score;
+  }
+
+  // Step 7. Leaves, and the last ply of the stack, go to the quiescence search.
+  if (depth <= 0 || ply >= MaxPly - 1) {
+    --tree.nodes;
+    return finish(ss, quiesce<P>(tree, sign, alpha, beta, 0, ply), PvQuiesce);
+  }
+
+  // Step 8 (strong). The static evaluation.
+  [[maybe_unused]] bool improving = false;
+  [[maybe_unused]] int eval = -Infinity;
+  if constexpr (P::strong) eval = nodeEvaluation<P>(tree, ss, entry, checkType, improving);
+
+  // Step 9. Pruning before the moves.
+  // 9a, 9b (strong): reverse futility and razoring.
+  const bool quietNode = P::strong && !pvNode && !checkType && !isMateScore(beta);
+  if (P::leafPruning && quietNode) {
+    if (reverseFutilityPrunes(depth, eval, beta, improving)) return eval;
+    if (depth <= 3 && eval + razorMargin(depth) <= alpha) {
+      const int q = quiesce<P>(tree, sign, alpha, alpha + 1, 0, ply);
+      if (q <= alpha) return q;
+    }
+  }
+  // 9c: the null move.
+  if (!P::strong || quietNode) {
+    int score;
+    if (nullMoveCutoff<P>(tree, ss, depth, beta, flags, repetition, eval, entry, extended, score)) return score;
+  }
+  // 9d: a node without a move to try first.
+  internalDeepening<P>(tree, ss, depth, alpha, beta, flags, entry);
+
+  // Step 10. The moves.
+  startPicking(ss->picker, hashMoveOf<P>(entry), checkType);
+  int tried = 0, illegal = 0;
+  Move best = NoMove;
+  unsigned bestResult = 0;
+  [[maybe_unused]] int bestScore = -Infinity;
+  [[maybe_unused]] Move quiets[64];
+  [[maybe_unused]] int quietCount = 0;
+  [[maybe_unused]] bool skipQuiets = false;
+  Move move;
+  while (nextMove(tree, ply, move)) {
+    if (move == ss->excluded) continue;
+    [[maybe_unused]] bool quiet = true;
+    // 10a (strong): moves left out near the leaves.
+    if constexpr (P::strong) {
+      quiet = !isCapture(p, move) && !isPromotion(move);
+      if (P::leafPruning && bestScore > -MateBound && !checkType && !pvNode &&
+          prunedMove(p, move, quiet, depth, eval, alpha, improving, quietCount, skipQuiets))
+        continue;
+    }
+    // 10b: into the child, unless the move is illegal.
+    ++tried;
+    UndoRecord undo;
+    unsigned result = 0;
+    if (!enterLegalChild(tree, ss, move, checkBit, undo, result)) {
+      ++illegal;
+      continue;
+    }
+    // 10c: the child's search, reduced (strong) or not.
+    int score;
+    if constexpr (P::strong) {
+      const int moveCount = tried - illegal;
+      int r = 0;
+      if (P::reductions && depth >= 3 && moveCount > (pvNode ? 2 : 1) && quiet && !checkType)
+        r = lateMoveReduction(tree, ss, move, depth, moveCount, pvNode, improving);
+      score = searchChild<P>(tree, ss, depth, alpha, beta, flags, moveCount > 1, r);
+    } else {
+      score = searchChild<P>(tree, ss, depth, alpha, beta, flags, best != NoMove && beta - alpha > 1, 0);
+    }
+    leaveChild(tree, undo);
+
+    // 10d: the score. Once the search stops, strong mode returns at once; classic mode
+    // takes no more scores.
+    if constexpr (P::strong) {
+      if (stopped<P>(tree)) return 0;
+      bestScore = std::max(bestScore, score);
+    }
+    if (score > alpha && (P::strong || !stopped(tree))) {
+      alpha = score;
+      if (score >= beta) {
+        if (P::strong ? quiet : !(result & Tactical)) creditQuiet<P>(tree, ss, move, depth, quiets, quietCount);
+        storeNode<P>(tree, ss, depth, score, move, BoundLower);
+        return score;
+      }
+      best = move;
+      bestResult = result;
+      if (flags & CollectPv) extendLine(ss->pv, move, (ss + 1)->pv);
+    }
+    if constexpr (P::strong) {
+      if (quiet && quietCount < 64) quiets[quietCount++] = move;
+    }
+  }
+
+  // Step 11. No legal move: mate or stalemate.
+  if (tried == illegal) {
+    const int score = checkType ? ply - MateScore : 0;
+    if constexpr (P::strong)
+      storeStrong(tree, p.code, MaxSharedDepth, score, NoEval, NoMove, BoundExact, ply);
+    else
+      storeTableAlways(tree, p.code, 0, score, NoMove, BoundExact);
+    return finish(ss, score, checkType ? PvMate : PvStalemate);
+  }
+
+  // Step 12. The result into the table. Strong mode fails soft; classic mode returns
+  // alpha when nothing raised it and stores nothing once stopped.
+  if (!P::strong && stopped(tree)) return alpha;
+  if (P::strong ? best != NoMove : alpha > alpha0) {
+    if (!(bestResult & Tactical)) creditQuiet<P>(tree, ss, best, depth, quiets, quietCount);
+    storeNode<P>(tree, ss, depth, alpha, best, BoundExact);
+    return alpha;
+  }
+  if constexpr (P::strong) {
+    storeNode<P>(tree, ss, depth, bestScore, NoMove, BoundUpper);
+    return bestScore;
+  }
+  storeNode<P>(tree, ss, depth, alpha, hashMoveOf<P>(entry), BoundUpper);
+  return alpha;
+}
 
 }  // namespace
 
@@ -108,390 +451,87 @@ void extendLine(Move* line, Move move, const Move* childLine) {
   line[MaxPly - 1] = PvQuiesce;
 }
 
-bool enterChild(SearchTree& tree, int ply, Move move, unsigned checkBit, UndoRecord& undo, unsigned& result,
-                int& fifty) {
+bool enterLegalChild(SearchTree& tree, StackEntry* ss, Move move, unsigned checkBit, UndoRecord& undo,
+                     unsigned& result) {
   Position& p = *tree.position;
   const int own = static_cast<int>(p.side & 1);
   const unsigned moved = p.slotType[own][moveSlot(move)];
   undo.move = move;
-  result = makeMove(p, undo);
+  result = enterChild(tree, undo);
   if (tree.limits.mode == SearchMode::Strong)
     prefetchBucket(transTable, p.code);
   else
     prefetchSlot(transTable, p.code);
-  PlyRecord& record = tree.plies[ply];
-  record.moveFlags = result | checkBit;
+  ss->moveFlags = result | checkBit;
   const unsigned capturedType = undo.capturedType & 31;
   const bool takesKing = (result & MoveCaptured) && capturedType == King;
   if (takesKing || inCheck(p, own)) {
-    unmakeMove(p, undo);
+    leaveChild(tree, undo);
     return false;
   }
-  record.move = move;
-  record.captured = (result & MoveCaptured) && capturedType < 7 ? MaterialUnits[capturedType] : 0;
-  tree.movedType[ply] = static_cast<unsigned char>(moved < 7 ? moved : 0);
-  fifty = (result & (MoveCaptured | MovePawn)) ? 0 : fifty + 1;
+  ss->move = move;
+  ss->captured = (result & MoveCaptured) && capturedType < 7 ? MaterialUnits[capturedType] : 0;
+  ss->movedType = static_cast<unsigned char>(moved < 7 ? moved : 0);
+  (ss + 1)->fifty = (result & (MoveCaptured | MovePawn)) ? 0 : ss->fifty + 1;
   return true;
 }
 
 template <class P>
-int searchChild(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty, int ply, bool scout,
-                Move* line, int reduction) {
-  line[0] = PvQuiesce;
+int searchChild(SearchTree& tree, StackEntry* ss, int depth, int alpha, int beta, int flags, bool scout,
+                int reduction) {
+  StackEntry* child = ss + 1;
+  child->pv[0] = PvQuiesce;
   flags &= ~NoNullMove;
-  if (!scout) return -searchNode<P>(tree, -sign, depth - 1, -beta, -alpha, flags, fifty, ply + 1, line);
+  if (!scout) return -searchNode<P>(tree, child, depth - 1, -beta, -alpha, flags);
   const int scoutFlags = flags & ~CollectPv;
   int score;
   if constexpr (P::strong) {
     if (reduction > 0) {
-      score = -searchNode<P>(tree, -sign, depth - 1 - reduction, -alpha - 1, -alpha, scoutFlags, fifty, ply + 1, line);
+      score = -searchNode<P>(tree, child, depth - 1 - reduction, -alpha - 1, -alpha, scoutFlags);
       if (score <= alpha) return score;
     }
-    score = -searchNode<P>(tree, -sign, depth - 1, -alpha - 1, -alpha, scoutFlags, fifty, ply + 1, line);
-    if (alpha < score && score < beta)
-      score = -searchNode<P>(tree, -sign, depth - 1, -beta, -alpha, flags, fifty, ply + 1, line);
+    score = -searchNode<P>(tree, child, depth - 1, -alpha - 1, -alpha, scoutFlags);
+    if (alpha < score && score < beta) score = -searchNode<P>(tree, child, depth - 1, -beta, -alpha, flags);
     return score;
   }
-  score = -searchNode<P>(tree, -sign, depth - 1, -alpha - 1, -alpha, scoutFlags, fifty, ply + 1, line);
-  if (alpha <= score && score < beta)
-    score = -searchNode<P>(tree, -sign, depth - 1, -beta, -alpha, flags, fifty, ply + 1, line);
+  score = -searchNode<P>(tree, child, depth - 1, -alpha - 1, -alpha, scoutFlags);
+  if (alpha <= score && score < beta) score = -searchNode<P>(tree, child, depth - 1, -beta, -alpha, flags);
   return score;
 }
 
-int search(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty, int ply, Move* pv) {
-  return searchNode<ClassicPolicy>(tree, sign, depth, alpha, beta, flags, fifty, ply, pv);
-}
-
+// Steps 1 and 2 of a node: the stop poll, the counts, and the draw tests around the rest.
 template <class P>
-int searchNode(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty, int ply, Move* pv) {
+int searchNode(SearchTree& tree, StackEntry* ss, int depth, int alpha, int beta, int flags) {
+  const int ply = ss->ply;
+  // Step 1. The stop flag, the counters, and the node's entry.
   if (pollStop<P>(tree)) return 0;
-  if (ply < 1 || ply >= MaxPly) return finish(pv, quiesce<P>(tree, sign, alpha, beta, 0), PvQuiesce);
+  if (ply < 1 || ply >= MaxPly)
+    return finish(ss, quiesce<P>(tree, sideSign(*tree.position), alpha, beta, 0, ply), PvQuiesce);
   if (ply > tree.selDepth) tree.selDepth = ply;
   countNode(tree.nodes);
-  tree.plies[ply] = PlyRecord{0, NoMove, 0};
-  if (!(flags & DrawDetect) || tree.keyHistory == nullptr)
-    return nodeSearch<P>(tree, sign, depth, alpha, beta, flags, fifty, ply, pv, 0);
+  ss->moveFlags = 0;
+  ss->move = NoMove;
+  ss->captured = 0;
+  if (!(flags & DrawDetect) || tree.keyHistory == nullptr) return nodeBody<P>(tree, ss, depth, alpha, beta, flags, 0);
 
+  // Step 2. Repetitions and the fifty-move rule, with the node's key on the history.
   KeyHistory& history = *tree.keyHistory;
   const Position& p = *tree.position;
-  auto mark = static_cast<std::uint16_t>(tree.plies[ply - 1].moveFlags & Irreversible);
+  const auto mark = static_cast<std::uint16_t>((ss - 1)->moveFlags & Irreversible);
   pushKey(history, p.code, mark);
   int score;
-  int repetition = mark ? 1 : repetitions(history, p.code, ply);
+  const int repetition = mark ? 1 : repetitions(history, p.code, ply);
   if (repetition < 0)
-    score = finish(pv, 0, PvRepetition);
-  else if (fifty == 100)
-    score = finish(pv, 0, PvFifty);
+    score = finish(ss, 0, PvRepetition);
+  else if (ss->fifty == 100)
+    score = finish(ss, 0, PvFifty);
   else
-    score = nodeSearch<P>(tree, sign, depth, alpha, beta, flags, fifty, ply, pv, repetition);
+    score = nodeBody<P>(tree, ss, depth, alpha, beta, flags, repetition);
   popKey(history);
   return score;
 }
 
-namespace {
-
-// Strong mode's pruning margins and limits.
-constexpr int ReverseFutilityMargin = 90;
-constexpr int RazorMargin[4] = {0, 250, 350, 450};
-constexpr int FutilityBase = 80;
-constexpr int FutilityPerPly = 90;
-
-// Late-move reductions by depth and move number.
-struct ReductionTable {
-  int r[64][64];
-  ReductionTable() {
-    for (int d = 0; d < 64; ++d)
-      for (int m = 0; m < 64; ++m)
-        r[d][m] = d == 0 || m == 0 ? 0 : static_cast<int>(0.75 + std::log(d) * std::log(m) / 2.25);
-  }
-};
-int reduction(int depth, int moveCount) {
-  static const ReductionTable table;
-  return table.r[std::min(depth, 63)][std::min(moveCount, 63)];
-}
-
-// Quiet moves tried before the rest are left out near the leaves.
-int lateMoveLimit(int depth, bool improving) { return improving ? 3 + depth * depth : (3 + depth * depth) / 2; }
-
-// The exchange a quiet move starts on its destination, in material units.
-int quietExchange(const Position& p, Move move) {
-  if (!isOrdinary(move)) return 0;
-  const int own = static_cast<int>(p.side & 1), opp = own ^ 1;
-  const unsigned type = p.slotType[own][moveSlot(move)];
-  if (type >= 7 || type == King) return 0;
-  const int to = moveTo(move) & 63;
-  const unsigned enemy = attackWord(p, to, opp);
-  if (enemy == 0) return 0;
-  unsigned mine = attackWord(p, to, own);
-  if (type != Pawn && mine >= AttackUnit[type]) mine -= AttackUnit[type];
-  return staticExchange(0, MaterialUnits[type], mine, enemy);
-}
-
-bool isCapture(const Position& p, Move move) {
-  if (isEnPassant(move)) return true;
-  if (isCastling(move)) return false;
-  const int opp = static_cast<int>(p.side & 1) ^ 1;
-  return (p.pieceBB[opp][0] & SquareBit[moveTo(move) & 63]) != 0;
-}
-
-template <class P>
-int nodeSearch(SearchTree& tree, int sign, int depth, int alpha, int beta, int flags, int fifty, int ply, Move* pv,
-               int repetition) {
-  Position& p = *tree.position;
-  const PlyRecord& previous = tree.plies[ply - 1];
-
-  if (tablebases && (ply <= 3 || (previous.moveFlags & MoveCaptured))) {
-    int score;
-    if (probeTablebases<P>(tree, p, ply, score)) return finish(pv, score, PvTablebase);
-  }
-
-  const int own = static_cast<int>(p.side & 1);
-  const int checkType = inCheck(p, own);
-  const unsigned checkBit = checkType ? PlyInCheck : 0;
-  tree.plies[ply].moveFlags |= checkBit;
-
-  bool extended = false;
-  if (checkType && ply <= 31) {
-    extended = true;
-  } else if constexpr (!P::strong) {
-    if ((flags & Extend) && (previous.moveFlags & MovePawn) && ownMaterial(p) <= 10 && ply < ExtendBelowPly) {
-      extended = passedPawnArrived(p, previous.move);
-    } else if ((flags & Extend) && ply > 2 && ply < ExtendBelowPly && (tree.plies[ply - 2].moveFlags & MoveCaptured) &&
-               !(tree.plies[ply - 3].moveFlags & MoveCaptured) && previous.captured > 1 &&
-               previous.captured == tree.plies[ply - 2].captured) {
-      int balance = sign * materialBalance(p);
-      extended = balance > alpha - 200 && balance < alpha + 200;
-    }
-  }
-  if (extended) ++depth;
-
-  if constexpr (P::strong) {
-    // No line from here can end faster than a mate on the next move.
-    alpha = std::max(alpha, ply - MateScore);
-    beta = std::min(beta, MateScore - ply - 1);
-    if (alpha >= beta) return alpha;
-  }
-  const int alpha0 = alpha;
-  const bool pvNode = beta - alpha > 1;
-
-  TransEntry* entry = nullptr;
-  TableHit hit;
-  bool found = false;
-  Move hashMove = NoMove;
-  if constexpr (P::strong) {
-    found = probeStrong(tree, p.code, ply, hit);
-    if (found) hashMove = hit.move;
-    if (found && !pvNode && repetition < 2 && hit.depth >= depth &&
-        (hit.bound == BoundExact || (hit.bound == BoundLower && hit.score >= beta) ||
-         (hit.bound == BoundUpper && hit.score <= alpha)))
-      return finish(pv, hit.score, PvHash);
-  } else {
-    entry = probeTable(tree, p.code);
-    if (entry && repetition < 2 && entryDepth(*entry) >= depth) {
-      unsigned bound = entryBound(*entry);
-      if (bound == BoundLower && entry->score >= beta) return entry->score;
-      if (bound == BoundUpper && entry->score <= alpha) return entry->score;
-      if (bound == BoundExact) return finish(pv, entry->score, PvHash);
-    }
-  }
-
-  // The last ply of the per-ply tables is always a leaf.
-  if (depth <= 0 || ply >= MaxPly - 1) {
-    --tree.nodes;
-    return finish(pv, quiesce<P>(tree, sign, alpha, beta, 0), PvQuiesce);
-  }
-
-  Move line[MaxPly];
-  line[0] = PvQuiesce;
-
-  // Strong mode: the static evaluation decides the pruning near the leaves.
-  [[maybe_unused]] int eval = -Infinity;
-  [[maybe_unused]] bool improving = false;
-  if constexpr (P::strong) {
-    if (!checkType) {
-      eval = found && hit.eval != NoEval ? hit.eval : staticEvaluation<P>(tree, sign, p);
-      tree.staticEval[ply] = eval;
-      if (found && !isMateScore(hit.score) &&
-          (hit.bound == BoundExact || (hit.bound == BoundLower && hit.score > eval) ||
-           (hit.bound == BoundUpper && hit.score < eval)))
-        eval = hit.score;
-      improving = ply < 2 || tree.staticEval[ply - 2] == -Infinity || tree.staticEval[ply] > tree.staticEval[ply - 2];
-    } else {
-      tree.staticEval[ply] = -Infinity;
-    }
-    if (!pvNode && !checkType && !isMateScore(beta)) {
-      if (P::leafPruning && depth <= 6 && eval - ReverseFutilityMargin * (depth - (improving ? 1 : 0)) >= beta) return eval;
-      if (P::leafPruning && depth <= 3 && eval + RazorMargin[depth] <= alpha) {
-        int q = quiesce<P>(tree, sign, alpha, alpha + 1, 0);
-        if (q <= alpha) return q;
-      }
-      if (depth >= 2 && eval >= beta && !(previous.moveFlags & PlyNullMove) && !(flags & NoNullMove) &&
-          repetition < 2 && ownPieces(p) > 0) {
-        const int r = 3 + depth / 4 + std::min(3, (eval - beta) / 200);
-        const NullMove saved = makeNullMove(p);
-        tree.plies[ply].moveFlags |= PlyNullMove;
-        tree.movedType[ply] = 0;
-        const int reduced = depth - 1 - r;
-        int score = reduced > 0 ? -searchNode<P>(tree, -sign, reduced, -beta, 1 - beta, 0, 0, ply + 1, line)
-                                : -quiesce<P>(tree, -sign, -beta, 1 - beta, 0);
-        unmakeNullMove(p, saved);
-        tree.plies[ply].moveFlags &= ~PlyNullMove;
-        if (stopped<P>(tree)) return 0;
-        if (score >= beta) {
-          if (score > MateBound) score = beta;
-          if (depth < 12) return finish(pv, score, PvNull);
-          // Deep down, a zugzwang would cost too much: the node is searched without the pass.
-          int verified = nodeSearch<P>(tree, sign, depth - r, beta - 1, beta, flags | NoNullMove, fifty, ply, line,
-                                       repetition);
-          if (verified >= beta) return finish(pv, score, PvNull);
-        }
-      }
-    }
-    // Without a move to try first the node is searched a ply shallower.
-    if (depth >= 4 && hashMove == NoMove) --depth;
-  } else {
-    if (!checkType && depth >= 2 && !(previous.moveFlags & PlyNullMove) && repetition < 2 &&
-        (!entry || entryBound(*entry) != BoundUpper) && ownMaterial(p) >= 10 && beta < Infinity) {
-      int reduced = depth <= 5 ? depth - 3 : depth - 4;
-      const NullMove saved = makeNullMove(p);
-      tree.plies[ply].moveFlags |= PlyNullMove;
-      int score = reduced > 0 ? -search(tree, -sign, reduced, -beta, 1 - beta, Extend, 0, ply + 1, line)
-                              : -quiesce<P>(tree, -sign, -beta, 1 - beta, 0);
-      unmakeNullMove(p, saved);
-      tree.plies[ply].moveFlags &= ~PlyNullMove;
-      if (score >= beta) {
-        if (!stopped(tree)) storeTable(tree, p.code, depth, score, NoMove, BoundLower);
-        return finish(pv, score, PvNull);
-      }
-      if (score < -MateBound && (flags & Extend) && !extended && ply < ExtendBelowPly) ++depth;
-    }
-
-    if (depth > 3 && (!entry || entryMove(*entry) == NoMove)) {
-      search(tree, sign, depth - 2, alpha, beta, flags & ~(DrawDetect | CollectPv), 0, ply, line);
-      entry = probeTable(tree, p.code);
-    }
-    hashMove = entry ? entryMove(*entry) : NoMove;
-  }
-
-  startPicking(tree.pickers[ply], hashMove, checkType);
-
-  int tried = 0, illegal = 0;
-  Move best = NoMove;
-  unsigned bestResult = 0;
-  [[maybe_unused]] int bestScore = -Infinity;
-  [[maybe_unused]] Move quiets[64];
-  [[maybe_unused]] int quietCount = 0;
-  [[maybe_unused]] bool skipQuiets = false;
-  Move move;
-  while (nextMove(tree, ply, move)) {
-    [[maybe_unused]] bool quiet = true;
-    if constexpr (P::strong) {
-      quiet = !isCapture(p, move) && !isPromotion(move);
-      // Near the leaves, once a move has been searched, moves that cannot matter are left out.
-      if (P::leafPruning && bestScore > -MateBound && !checkType && !pvNode) {
-        if (quiet) {
-          if (skipQuiets) continue;
-          if (depth <= 8 && quietCount >= lateMoveLimit(depth, improving)) {
-            skipQuiets = true;
-            continue;
-          }
-          if (depth <= 8 && eval + FutilityBase + FutilityPerPly * depth <= alpha && !givesCheck(p, move)) continue;
-          if (depth <= 8 && quietExchange(p, move) < -(depth * depth) / 2) continue;
-        } else if (depth <= 6 && !isPromotion(move)) {
-          CaptureTerms terms;
-          if (describeCapture(p, move, terms) && captureExchange(p, move, terms) < -depth) continue;
-        }
-      }
-    }
-    ++tried;
-    UndoRecord undo;
-    unsigned result = 0;
-    int childFifty = fifty;
-    if (!enterChild(tree, ply, move, checkBit, undo, result, childFifty)) {
-      ++illegal;
-      continue;
-    }
-    int score;
-    if constexpr (P::strong) {
-      const int moveCount = tried - illegal;
-      int r = 0;
-      if (P::reductions && depth >= 3 && moveCount > (pvNode ? 2 : 1) && quiet && !checkType) {
-        r = reduction(depth, moveCount);
-        if (pvNode) --r;
-        if (!improving) ++r;
-        if (move == tree.killer1[own][ply] || move == tree.killer2[own][ply]) --r;
-        if (inCheck(p, own ^ 1)) --r;
-        const unsigned type = tree.movedType[ply];
-        r -= tree.history[own][type][moveTo(move) & 63] / 6000;
-        r = std::clamp(r, 0, depth - 2);
-      }
-      score = searchChild<P>(tree, sign, depth, alpha, beta, flags, childFifty, ply, moveCount > 1, line, r);
-    } else {
-      const bool scout = best != NoMove && beta - alpha > 1;
-      score = searchChild<P>(tree, sign, depth, alpha, beta, flags, childFifty, ply, scout, line);
-    }
-    unmakeMove(p, undo);
-
-    if constexpr (P::strong) {
-      if (stopped<P>(tree)) return 0;
-      if (score > bestScore) bestScore = score;
-      if (score > alpha) {
-        alpha = score;
-        best = move;
-        bestResult = result;
-        if (score >= beta) {
-          if (quiet) rewardQuiet(tree, move, depth, ply, quiets, quietCount);
-          storeStrong(tree, p.code, depth, score, tree.staticEval[ply], move, BoundLower, ply);
-          return score;
-        }
-        if (flags & CollectPv) extendLine(pv, move, line);
-      }
-      if (quiet && quietCount < 64) quiets[quietCount++] = move;
-    } else {
-      if (score > alpha && !stopped(tree)) {
-        alpha = score;
-        if (score >= beta) {
-          if (!(result & (MoveCaptured | MovePromoted))) updateKillersAndHistory(tree, move, depth, ply);
-          storeTable(tree, p.code, depth, score, move, BoundLower);
-          return score;
-        }
-        best = move;
-        bestResult = result;
-        if (flags & CollectPv) extendLine(pv, move, line);
-      }
-    }
-  }
-
-  if (tried == illegal) {
-    int score = checkType ? ply - MateScore : 0;
-    if constexpr (P::strong)
-      storeStrong(tree, p.code, MaxSharedDepth, score, NoEval, NoMove, BoundExact, ply);
-    else
-      storeTableAlways(tree, p.code, 0, score, NoMove, BoundExact);
-    return finish(pv, score, checkType ? PvMate : PvStalemate);
-  }
-  if constexpr (P::strong) {
-    if (best != NoMove) {
-      if (!(bestResult & (MoveCaptured | MovePromoted))) rewardQuiet(tree, best, depth, ply, quiets, quietCount);
-      storeStrong(tree, p.code, depth, alpha, tree.staticEval[ply], best, BoundExact, ply);
-      return alpha;
-    }
-    storeStrong(tree, p.code, depth, bestScore, tree.staticEval[ply], NoMove, BoundUpper, ply);
-    return bestScore;
-  }
-  if (stopped(tree)) return alpha;
-  if (alpha > alpha0) {
-    if (!(bestResult & (MoveCaptured | MovePromoted))) updateKillersAndHistory(tree, best, depth, ply);
-    storeTable(tree, p.code, depth, alpha, best, BoundExact);
-  } else {
-    storeTable(tree, p.code, depth, alpha, entry ? entryMove(*entry) : NoMove, BoundUpper);
-  }
-  return alpha;
-}
-
-}  // namespace
-
-template int searchNode<ClassicPolicy>(SearchTree&, int, int, int, int, int, int, int, Move*);
-template int searchNode<StrongPolicy>(SearchTree&, int, int, int, int, int, int, int, Move*);
-template int searchChild<ClassicPolicy>(SearchTree&, int, int, int, int, int, int, int, bool, Move*, int);
-template int searchChild<StrongPolicy>(SearchTree&, int, int, int, int, int, int, int, bool, Move*, int);
+template int searchNode<ClassicPolicy>(SearchTree&, StackEntry*, int, int, int, int);
+template int searchNode<StrongPolicy>(SearchTree&, StackEntry*, int, int, int, int);
+template int searchChild<ClassicPolicy>(SearchTree&, StackEntry*, int, int, int, int, bool, int);
+template int searchChild<StrongPolicy>(SearchTree&, StackEntry*, int, int, int, int, bool, int);

@@ -1,7 +1,6 @@
 #include "search/move_ordering.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "board/attack.h"
 #include "board/move.h"
@@ -45,6 +44,14 @@ int quietScore(const SearchTree& tree, const Position& p, Move move, unsigned* f
 constexpr int HistoryLimit = 16384;
 
 void nudge(int& value, int bonus) { value += bonus - value * (bonus < 0 ? -bonus : bonus) / HistoryLimit; }
+
+// The move becomes the first killer, the first the second.
+void promoteKiller(Move* killers, Move move) {
+  if (killers[0] != move) {
+    killers[1] = killers[0];
+    killers[0] = move;
+  }
+}
 
 void placeCaptures(SearchTree& tree, MovePicker& mp) {
   const Position& p = *tree.position;
@@ -124,7 +131,8 @@ void startPicking(MovePicker& picker, Move hashMove, int checkType) {
 
 int nextMove(SearchTree& tree, int ply, Move& out) {
   if (ply < 0 || ply >= MaxPly || tree.position == nullptr) return 0;
-  MovePicker& mp = tree.pickers[ply];
+  StackEntry* ss = stackAt(tree, ply);
+  MovePicker& mp = ss->picker;
   const Position& p = *tree.position;
   int own = static_cast<int>(p.side & 1);
   for (;;) {
@@ -148,11 +156,11 @@ int nextMove(SearchTree& tree, int ply, Move& out) {
         break;
       case PickStage::Killer1:
         mp.stage = PickStage::Killer2;
-        if (killerQualifies(tree, mp, 1, tree.killer1[own][ply])) return out = mp.moves[1], FromKiller1;
+        if (killerQualifies(tree, mp, 1, ss->killers[own][0])) return out = mp.moves[1], FromKiller1;
         break;
       case PickStage::Killer2:
         mp.stage = PickStage::EvenCaptures;
-        if (killerQualifies(tree, mp, 2, tree.killer2[own][ply])) return out = mp.moves[2], FromKiller2;
+        if (killerQualifies(tree, mp, 2, ss->killers[own][1])) return out = mp.moves[2], FromKiller2;
         break;
       case PickStage::EvenCaptures:
         if (mp.evenNext < mp.evenEnd) {
@@ -164,13 +172,13 @@ int nextMove(SearchTree& tree, int ply, Move& out) {
         break;
       case PickStage::OldKiller1: {
         mp.stage = PickStage::OldKiller2;
-        Move k = tree.killer1[own][ply - 2];
+        Move k = (ss - 2)->killers[own][0];
         if (killerQualifies(tree, mp, 3, k) && k != mp.moves[1] && k != mp.moves[2]) return out = k, FromOldKiller1;
         break;
       }
       case PickStage::OldKiller2: {
         mp.stage = PickStage::PlaceQuiets;
-        Move k = tree.killer2[own][ply - 2];
+        Move k = (ss - 2)->killers[own][1];
         if (killerQualifies(tree, mp, 4, k) && k != mp.moves[1] && k != mp.moves[2]) return out = k, FromOldKiller2;
         break;
       }
@@ -202,10 +210,7 @@ void updateKillersAndHistory(SearchTree& tree, Move move, int depth, int ply) {
     int d = std::clamp(depth, -MaxPly, MaxPly);
     h = std::min(HistoryCap, h + d * d / 4);
   }
-  if (tree.killer1[own][ply] != move) {
-    tree.killer2[own][ply] = tree.killer1[own][ply];
-    tree.killer1[own][ply] = move;
-  }
+  promoteKiller(stackAt(tree, ply)->killers[own], move);
 }
 
 void rewardQuiet(SearchTree& tree, Move move, int depth, int ply, const Move* triedQuiets, int triedCount) {
@@ -217,30 +222,26 @@ void rewardQuiet(SearchTree& tree, Move move, int depth, int ply, const Move* tr
   credit(move, bonus);
   for (int i = 0; i < triedCount; ++i)
     if (triedQuiets[i] != move) credit(triedQuiets[i], -bonus);
-  if (tree.killer1[own][ply] != move) {
-    tree.killer2[own][ply] = tree.killer1[own][ply];
-    tree.killer1[own][ply] = move;
-  }
+  promoteKiller(stackAt(tree, ply)->killers[own], move);
 }
 
 void resetKillersAndHistory(SearchTree& tree) {
-  for (int c = 0; c < 2; ++c) {
-    std::fill(tree.killer1[c], tree.killer1[c] + MaxPly, NoMove);
-    std::fill(tree.killer2[c], tree.killer2[c] + MaxPly, NoMove);
-  }
+  for (StackEntry& e : tree.stack)
+    for (auto& colour : e.killers) std::fill(colour, colour + 2, NoMove);
   std::fill(&tree.history[0][0][0], &tree.history[0][0][0] + 2 * 7 * 64, 0);
 }
 
-void printOrdering(SearchTree& tree) {
-  if (tree.position == nullptr) return;
+int rootOrdering(SearchTree& tree, Move* moves, int* stages, int room) {
+  if (tree.position == nullptr) return 0;
   Position& p = *tree.position;
-  MovePicker& mp = tree.pickers[0];
+  MovePicker& mp = stackAt(tree, 0)->picker;
   const TransEntry* entry = transTable ? probe(*transTable, p.code, tree.stamp) : nullptr;
   startPicking(mp, entry ? entryMove(*entry) : NoMove, inCheck(p, static_cast<int>(p.side & 1)));
+  int count = 0;
   Move m;
-  while (nextMove(tree, 0, m)) {
-    char text[8] = "";
-    moveToText(p, m, text);
-    std::printf("%s (%d)\n", text, static_cast<int>(mp.stage));
+  while (count < room && nextMove(tree, 0, m)) {
+    moves[count] = m;
+    stages[count++] = static_cast<int>(mp.stage);
   }
+  return count;
 }

@@ -27,5 +27,6 @@ void updateKillersAndHistory(SearchTree& tree, Move move, int depth, int ply);
 // a killer; the quiet moves tried before it lose.
 void rewardQuiet(SearchTree& tree, Move move, int depth, int ply, const Move* triedQuiets, int triedCount);
 void resetKillersAndHistory(SearchTree& tree);
-// Lists the picker's order at the root position, "%s (%d)" per move.
-void printOrdering(SearchTree& tree);
+// The picker's order at the root position, each move with the stage the picker is in
+// after handing it out; returns how many of at most `room` moves it wrote.
+int rootOrdering(SearchTree& tree, Move* moves, int* stages, int room);

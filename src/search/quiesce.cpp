@@ -4,7 +4,9 @@
 
 #include "board/attack.h"
 #include "eval/evaluation.h"
+#include "eval/nnue_evaluate.h"
 #include "search/capture_value.h"
+#include "search/child_moves.h"
 #include "search/search_common.h"
 
 namespace {
@@ -41,21 +43,48 @@ int buildCaptureList(SearchTree& tree, Move* moves, int* scores, int best, int b
 }
 
 int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth) {
-  return quiesce<ClassicPolicy>(tree, sign, alpha, beta, qdepth);
+  return quiesce<ClassicPolicy>(tree, sign, alpha, beta, qdepth, 0);
 }
 
 template <class P>
-int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth) {
+int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth, int ply) {
   if (pollStop<P>(tree)) return 0;
   countNode(tree.qnodes);
   Position& p = *tree.position;
 
+  // Strong mode: a stored bound that settles the window ends the node, and a stored
+  // evaluation saves computing it.
+  [[maybe_unused]] int staticEval = NoEval;
+  [[maybe_unused]] const int alpha0 = alpha;
+  TableHit hit;
+  [[maybe_unused]] bool found = false;
+  if constexpr (P::quiesceTable) {
+    found = probeStrong(tree, p.code, ply, hit);
+    if (found) {
+      if (beta - alpha == 1 && (hit.bound == BoundExact || (hit.bound == BoundLower && hit.score >= beta) ||
+                                (hit.bound == BoundUpper && hit.score <= alpha)))
+        return hit.score;
+      staticEval = hit.eval;
+    }
+  }
+
   Evaluation& evaluation = *tree.evaluation;
-  prepareEvaluation(evaluation, p);
-  int pawns = pawnEvaluate(evaluation);
-  int lazy = sign * (pawns + materialBalance(p) +
-                     15 * (3 * (p.wmaterial - p.bmaterial) + p.wpmaterial - p.bpmaterial));
-  int score = (lazy - LazyMargin >= beta || lazy + LazyMargin <= alpha) ? lazy : staticEvaluation<P>(tree, sign, p);
+  int score;
+  if (P::quiesceTable && staticEval != NoEval) {
+    score = staticEval;
+  } else if (P::strong && usesNetwork(evaluation)) {
+    // The net costs less than the hand-made estimate that would stand in for it.
+    score = staticEvaluation<P>(tree, sign, p);
+    staticEval = score;
+  } else {
+    prepareEvaluation(evaluation, p);
+    int pawns = pawnEvaluate(evaluation);
+    int lazy = sign * (pawns + materialBalance(p) +
+                       15 * (3 * (p.wmaterial - p.bmaterial) + p.wpmaterial - p.bpmaterial));
+    const bool outside = lazy - LazyMargin >= beta || lazy + LazyMargin <= alpha;
+    score = outside ? lazy : staticEvaluation<P>(tree, sign, p);
+    if (!outside) staticEval = score;
+  }
   Move best = NoMove;
 
   if (score < beta) {
@@ -73,13 +102,14 @@ int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth) {
       scores[at] = QuiesceMark;
       UndoRecord undo;
       undo.move = moves[at];
-      makeMove(p, undo);
+      enterChild(tree, undo);
+      if constexpr (P::quiesceTable) prefetchBucket(transTable, p.code);
       if (inCheck(p, mover)) {
-        unmakeMove(p, undo);
+        leaveChild(tree, undo);
         continue;
       }
-      int value = -quiesce<P>(tree, -sign, -beta, -score, qdepth + 1);
-      unmakeMove(p, undo);
+      int value = -quiesce<P>(tree, -sign, -beta, -score, qdepth + 1, ply + 1);
+      leaveChild(tree, undo);
       if (value > score) {
         score = value;
         best = moves[at];
@@ -88,6 +118,12 @@ int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth) {
     }
   }
 
+  // A deeper result of the main search stays.
+  if constexpr (P::quiesceTable) {
+    if (!stopped<P>(tree) && (!found || hit.depth == 0))
+      storeStrong(tree, p.code, 0, score, staticEval, best,
+                  score >= beta ? BoundLower : score > alpha0 ? BoundExact : BoundUpper, ply);
+  }
   if constexpr (P::strong) return score;
   if (qdepth == 0 && !stopped(tree)) {
     if (score >= beta)
@@ -100,5 +136,5 @@ int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth) {
   return score;
 }
 
-template int quiesce<ClassicPolicy>(SearchTree&, int, int, int, int);
-template int quiesce<StrongPolicy>(SearchTree&, int, int, int, int);
+template int quiesce<ClassicPolicy>(SearchTree&, int, int, int, int, int);
+template int quiesce<StrongPolicy>(SearchTree&, int, int, int, int, int);

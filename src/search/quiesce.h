@@ -11,5 +11,6 @@ constexpr int QuiesceMark = -10000;
 int buildCaptureList(SearchTree& tree, Move* moves, int* scores, int best, int materialBalance);
 // The quiescence search: sign +1 with White to move, -1 with Black; qdepth 0 at the top.
 int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth);
+// `ply` is the distance from the root, for mate scores in the table.
 template <class P>
-int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth);
+int quiesce(SearchTree& tree, int sign, int alpha, int beta, int qdepth, int ply);

@@ -3,6 +3,7 @@
 
 #include "board/clock.h"
 #include "eval/evaluation.h"
+#include "eval/nnue_evaluate.h"
 #include "eval/strong_terms.h"
 #include "search/search_policy.h"
 #include "search/search_tree.h"
@@ -73,6 +74,9 @@ inline int ownPieces(const Position& p) { return p.side == White ? p.wmaterial :
 // The static evaluation the policy searches with, for the side to move (sign).
 template <class P>
 inline int staticEvaluation(SearchTree& tree, int sign, Position& p) {
+  if constexpr (P::strong) {
+    if (usesNetwork(*tree.evaluation)) return networkEvaluate(*tree.evaluation, p);
+  }
   int score = evaluate(*tree.evaluation, sign, p);
   if constexpr (P::evalTerms) score += sign * strongTerms(*tree.evaluation);
   return score;

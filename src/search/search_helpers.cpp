@@ -2,12 +2,30 @@
 
 #include <algorithm>
 
+#include "eval/nnue_evaluate.h"
 #include "search/iterate.h"
 #include "search/move_ordering.h"
 
 namespace {
 
 constexpr unsigned HelperPawnTableMb = 2;
+
+// A helper's life: wait for a search, run it, say so, wait again.
+void serve(SearchHelpers& pool, Helper& h) {
+  std::unique_lock<std::mutex> lock(pool.lock);
+  for (;;) {
+    pool.wake.wait(lock, [&] { return pool.quit || h.searching; });
+    if (pool.quit) return;
+    lock.unlock();
+    iterateStrong(*h.tree);
+    SearchTree& t = *h.tree;
+    t.publishedNodes.store(static_cast<unsigned long long>(t.nodes) + static_cast<unsigned>(t.qnodes),
+                           std::memory_order_relaxed);
+    lock.lock();
+    h.searching = false;
+    pool.idle.notify_all();
+  }
+}
 
 Helper& helperAt(SearchHelpers& pool, int i) {
   if (!pool.helpers[i]) {
@@ -22,6 +40,15 @@ Helper& helperAt(SearchHelpers& pool, int i) {
 }
 
 }  // namespace
+
+SearchHelpers::~SearchHelpers() {
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    quit = true;
+  }
+  wake.notify_all();
+  for (int i = 0; i < made; ++i) helpers[i]->thread.join();
+}
 
 void startHelpers(SearchTree& tree) {
   const int count = std::min(tree.limits.threads, MaxThreads) - 1;
@@ -39,18 +66,30 @@ void startHelpers(SearchTree& tree) {
     h.keys = tree.keyHistory ? *tree.keyHistory : KeyHistory{};
     SearchLimits limits = tree.limits;
     limits.post = false;
+    limits.report = nullptr;
     limits.analysis = true;
     limits.ponder = false;
     limits.threads = 1;
+    limits.multiPv = 1;
     SearchTree& t = *h.tree;
     prepareSearch(t, h.position, tree.keyHistory ? &h.keys : nullptr, tree.stamp, tree.rootFifty, tree.bestScore,
                   limits);
     t.evaluation = &h.evaluation;
+    if (h.evaluation.network != tree.evaluation->network) useNetwork(h.evaluation, tree.evaluation->network);
     t.tablebaseLock = &pool.tablebaseLock;
     t.helper = true;
     t.depthOffset = (i + 1) % 2;
-    h.thread = std::thread([&t] { iterateStrong(t); });
+    t.publishedNodes.store(0, std::memory_order_relaxed);
   }
+  {
+    std::lock_guard<std::mutex> guard(pool.lock);
+    for (int i = 0; i < count; ++i) pool.helpers[i]->searching = true;
+  }
+  for (; pool.made < count; ++pool.made) {
+    Helper& h = *pool.helpers[pool.made];
+    h.thread = std::thread([&pool, &h] { serve(pool, h); });
+  }
+  pool.wake.notify_all();
   pool.running = count;
 }
 
@@ -58,12 +97,12 @@ void stopHelpers(SearchTree& tree) {
   if (!tree.helpers) return;
   SearchHelpers& pool = *tree.helpers;
   for (int i = 0; i < pool.running; ++i) requestStop(*pool.helpers[i]->tree);
-  for (int i = 0; i < pool.running; ++i) pool.helpers[i]->thread.join();
-  for (int i = 0; i < pool.running; ++i) {
-    SearchTree& t = *pool.helpers[i]->tree;
-    t.publishedNodes.store(static_cast<unsigned long long>(t.nodes) + static_cast<unsigned>(t.qnodes),
-                           std::memory_order_relaxed);
-  }
+  std::unique_lock<std::mutex> lock(pool.lock);
+  pool.idle.wait(lock, [&] {
+    for (int i = 0; i < pool.running; ++i)
+      if (pool.helpers[i]->searching) return false;
+    return true;
+  });
 }
 
 unsigned long long helperNodes(const SearchTree& tree) {

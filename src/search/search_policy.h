@@ -9,6 +9,7 @@ struct ClassicPolicy {
   static constexpr bool leafPruning = false;
   static constexpr bool evalTerms = false;
   static constexpr bool quiesceSkipsLosing = false;
+  static constexpr bool quiesceTable = false;
 };
 
 // Strong mode: node-relative mates, a bucketed table, null move by depth and margin,
@@ -23,4 +24,6 @@ struct StrongPolicy {
   static constexpr bool evalTerms = true;
   // The quiescence search leaves out captures that lose material by the exchange.
   static constexpr bool quiesceSkipsLosing = true;
+  // The quiescence search reads and writes the table.
+  static constexpr bool quiesceTable = true;
 };

@@ -2,7 +2,9 @@
 
 #include "search/search_helpers.h"
 
-SearchTree::SearchTree() = default;
+SearchTree::SearchTree() {
+  for (int i = 0; i < StackGuard + MaxPly + 1; ++i) stack[i].ply = i - StackGuard;
+}
 SearchTree::~SearchTree() = default;
 
 void prepareSearch(SearchTree& tree, Position& position, KeyHistory* keyHistory, int stamp, int rootFifty,
@@ -17,5 +19,8 @@ void prepareSearch(SearchTree& tree, Position& position, KeyHistory* keyHistory,
   tree.iteration = 0;
   tree.bestScore = startScore;
   tree.bestMove = NoMove;
+  tree.rootPv[0] = PvQuiesce;
+  tree.lineCount = 0;
+  tree.linesFound = 0;
   tree.stop.store(0, std::memory_order_relaxed);
 }

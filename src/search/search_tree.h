@@ -1,6 +1,6 @@
 #pragma once
-// The search context held by the game: the caller's position and limits, per-ply
-// records, killers and history, and the result of the last search.
+// The search context held by the game: the caller's position and limits, the stack of
+// per-ply entries, the history, and the result of the last search.
 
 #include <atomic>
 #include <memory>
@@ -12,9 +12,7 @@
 #include "board/position.h"
 #include "eval/evaluation.h"
 #include "search/move_picker.h"
-#include "search/thinking.h"
-
-constexpr int MaxPly = 64;
+#include "search/search_report.h"
 
 // Search flags.
 constexpr int DrawDetect = 1;
@@ -27,24 +25,43 @@ constexpr int NoNullMove = 16;
 constexpr unsigned PlyInCheck = 0x20;
 constexpr unsigned PlyNullMove = 0x40;
 
-// Terminator words of principal variations: low byte 0xFF, high byte the reason.
-constexpr Move PvQuiesce = 0x00FF;
-constexpr Move PvNull = 0x01FF;
-constexpr Move PvHash = 0x02FF;
-constexpr Move PvMate = 0x03FF;
-constexpr Move PvStalemate = 0x04FF;
-constexpr Move PvRepetition = 0x05FF;
-constexpr Move PvFifty = 0x06FF;
-constexpr Move PvTablebase = 0x09FF;
-
-constexpr int MateScore = 99999;
-constexpr int MateBound = 49999;
 constexpr int Infinity = 1000000;
 
-struct PlyRecord {
-  unsigned moveFlags;
-  Move move;
-  int captured;
+// What the search keeps for one ply of the line it is on: the node's own state, the move
+// it has made to reach the next ply, and what outlives the node (killers). The entries
+// before the root's stay empty, so that a node may look a few plies back without a test.
+struct StackEntry {
+  int ply = 0;
+  // Half-moves since the last capture or pawn move at this node.
+  int fifty = 0;
+  // The move made from this ply and its make result with the search's own bits
+  // (PlyInCheck, PlyNullMove); what it captured in material units; the moved piece's type.
+  Move move = NoMove;
+  unsigned moveFlags = 0;
+  int captured = 0;
+  unsigned char movedType = 0;
+  bool inCheck = false;
+  // Strong mode: the static evaluation, -Infinity in check.
+  int staticEval = 0;
+  // A move the node leaves out; NoMove searches them all.
+  Move excluded = NoMove;
+  // The two quiet moves that last cut off at this ply, for each colour to move.
+  Move killers[2][2] = {{NoMove, NoMove}, {NoMove, NoMove}};
+  MovePicker picker;
+  // The line found from this node, ended by a terminator word.
+  Move pv[MaxPly];
+};
+
+// Entries before the root's.
+constexpr int StackGuard = 4;
+
+// The most lines a search reports per depth.
+constexpr int MaxLines = 256;
+
+// One of several best lines from the root.
+struct RootLine {
+  int score = 0;
+  Move line[MaxPly + 1] = {PvQuiesce};
 };
 
 // The classic search, or the one that prunes and reduces to play strongly.
@@ -55,12 +72,13 @@ class SearchHelpers;
 // What the caller asks of one search; the search never reads protocol state.
 struct SearchLimits {
   SearchMode mode = SearchMode::Classic;
-  ThinkingStyle style = ThinkingStyle::ClassicXboard;
+  // Receives the thinking lines, the current root move and the end of the search; none: silence.
+  SearchReporter report;
   // Deepening stops once two thirds of it are spent (never in analysis).
   int budgetMs = 0;
   // Iterations 1 up to depthLimit - 1.
   int depthLimit = 64;
-  // Collect principal variations and print thinking lines.
+  // Collect principal variations and report thinking lines.
   bool post = true;
   int minOutputDepth = 4;
   // No time stop and no early answer when a single move is legal.
@@ -72,6 +90,9 @@ struct SearchLimits {
   int softMs = 0;
   // Strong mode: searching threads, this one included.
   int threads = 1;
+  // Lines reported per depth, 1 to MaxLines: more than one searches the root once for
+  // each, the best first, each search leaving out the first moves of the lines before it.
+  int multiPv = 1;
   // Nodes after which the search stops as if told to (0: no limit).
   unsigned nodeLimit = 0;
   // When any are given, the root searches only these moves.
@@ -91,7 +112,8 @@ class SearchTree {
   int rootFifty = 0;
   int stamp = 0;
   SearchLimits limits;
-  PlyRecord plies[MaxPly];
+  // The root is stack[StackGuard]; a node at ply p works on stack[StackGuard + p].
+  StackEntry stack[StackGuard + MaxPly + 1];
   unsigned nodes = 0;
   int qnodes = 0;
   int iteration = 0;
@@ -100,13 +122,16 @@ class SearchTree {
   int selDepth = 0;
   unsigned tbHits = 0;
   int history[2][7][64] = {};
-  Move killer1[2][MaxPly];
-  Move killer2[2][MaxPly];
   Move generated[MaxMoves];
-  MovePicker pickers[MaxPly];
   int aspAlpha = 0;
   int aspBeta = 0;
-  UndoRecord rootPv[MaxPly + 2];
+  // The line of the last thinking line reported, through its terminator.
+  Move rootPv[MaxPly + 1];
+  // With more than one line: the lines of the last iteration, best first; the root
+  // leaves out the first moves of lines[0 .. linesFound - 1].
+  RootLine lines[MaxLines];
+  int lineCount = 0;
+  int linesFound = 0;
   UndoRecord ponderMove;
   int bestScore = 0;
   // Written by the main thread, polled by the search thread.
@@ -115,10 +140,6 @@ class SearchTree {
 
   // The evaluation context and pawn table the search uses; a helper thread has its own.
   Evaluation* evaluation = &evaluator;
-  // Strong mode only.
-  int staticEval[MaxPly + 1];
-  // The moved piece's type at each ply.
-  unsigned char movedType[MaxPly + 1];
   // Root best-move changes in the current iteration, for the time use.
   int bestMoveChanges = 0;
   // A helper thread of a parallel search: it neither reports nor decides.
@@ -138,6 +159,9 @@ class SearchTree {
 // from the last search, and the limits. Clears the counters and the stop flag.
 void prepareSearch(SearchTree& tree, Position& position, KeyHistory* keyHistory, int stamp, int rootFifty,
                    int startScore, const SearchLimits& limits);
+
+inline StackEntry* stackAt(SearchTree& tree, int ply) { return &tree.stack[StackGuard + ply]; }
+inline const StackEntry* stackAt(const SearchTree& tree, int ply) { return &tree.stack[StackGuard + ply]; }
 
 inline bool stopRequested(const SearchTree& tree) {
   return tree.stop.load(std::memory_order_relaxed) != 0;

@@ -1,5 +1,6 @@
 #include "search/trans_table.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -65,6 +66,8 @@ void clear(TransTable& table) {
 int hashFull(const TransTable& table) {
   const std::uint32_t sample = table.entryCount < 1000 ? table.entryCount : 1000;
   int used = 0;
-  for (std::uint32_t i = 0; i < sample; ++i) used += table.entries[i].info != 0;
+  // Helper threads may be writing the entries meanwhile, through the same atomic words.
+  for (std::uint32_t i = 0; i < sample; ++i)
+    used += std::atomic_ref<std::uint32_t>(table.entries[i].info).load(std::memory_order_relaxed) != 0;
   return sample ? static_cast<int>(used * 1000 / sample) : 0;
 }

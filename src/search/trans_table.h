@@ -53,5 +53,6 @@ inline void prefetchSlot(const TransTable* table, std::uint64_t code) {
   if (table && table->entryCount) __builtin_prefetch(&table->entries[slotIndex(*table, code)]);
 }
 void clear(TransTable& table);
-// Entries in use per thousand, from a sample at the start of the table.
+// Entries in use per thousand, from a sample at the start of the table; safe while
+// helper threads store.
 int hashFull(const TransTable& table);

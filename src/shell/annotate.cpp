@@ -4,6 +4,7 @@
 
 #include "board/move.h"
 #include "pgn/pgn_reader.h"
+#include "shell/engine.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
 #include "shell/thinking.h"
@@ -13,8 +14,9 @@ namespace {
 // Plies before full move `moveNumber`, in 64 bits so that any int is safe.
 long long pliesBefore(int moveNumber) { return 2LL * moveNumber - 2; }
 
-void annotateGame(Game& game, const Move* moves, std::FILE* report, int timeMs, int depthLimit, int fromMove,
+void annotateGame(Engine& engine, const Move* moves, std::FILE* report, int timeMs, int depthLimit, int fromMove,
                   int toMove) {
+  Game& game = *engine.game;
   char text[8];
   int i = 0;
   for (; i < pliesBefore(fromMove) && moves[i] != NoMove; ++i) {
@@ -24,7 +26,7 @@ void annotateGame(Game& game, const Move* moves, std::FILE* report, int timeMs, 
   }
   for (int j = i; j < pliesBefore(toMove) && moves[j] != NoMove; ++j) {
     Move choice = NoMove;
-    think(game, choice, timeMs, depthLimit);
+    think(engine, choice, timeMs, depthLimit);
     char choiceText[8] = "";
     moveToText(game.position, choice, choiceText);
     moveToText(game.position, moves[j], text);
@@ -37,7 +39,7 @@ void annotateGame(Game& game, const Move* moves, std::FILE* report, int timeMs, 
 
 }  // namespace
 
-int annotate(Game& game, const char* pgnPath, const char* reportPath, int timeMs, int depthLimit, int fromMove,
+int annotate(Engine& engine, const char* pgnPath, const char* reportPath, int timeMs, int depthLimit, int fromMove,
              int toMove) {
   std::FILE* pgn = std::fopen(pgnPath, "r");
   if (pgn == nullptr) {
@@ -59,10 +61,10 @@ int annotate(Game& game, const char* pgnPath, const char* reportPath, int timeMs
       ++errors;
       continue;
     }
-    newGame(game, nullptr);
+    newGame(*engine.game, nullptr);
     std::printf("Game %d\n", number);
     std::fprintf(report, "Game %d:\n", number);
-    annotateGame(game, moves, report, timeMs, depthLimit, fromMove, toMove);
+    annotateGame(engine, moves, report, timeMs, depthLimit, fromMove, toMove);
     ++number;
   }
   std::fclose(pgn);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "board/attack.h"
 #include "board/move.h"
@@ -13,7 +14,10 @@
 #include "search/trans_table.h"
 #include "shell/in_out.h"
 
-Game::Game() { newGame(*this, nullptr); }
+Game::Game() {
+  skillRandom = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  newGame(*this, nullptr);
+}
 
 namespace {
 
@@ -36,7 +40,7 @@ bool fromOwnPiece(const Position& p, const char* text) {
 int newGame(Game& game, const char* fen, bool clearTables) {
   if (fen) {
     Position candidate;
-    if (setFromFen(candidate, fen) != 0 || !playable(candidate)) return -1;
+    if (setFromFen(candidate, fen, game.position.chess960) != 0 || !playable(candidate)) return -1;
   }
   seedRandom(openingBook, static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
   if (fen) {
@@ -67,11 +71,11 @@ bool shouldResign(const Game& game) {
   if (p <= 20 || s(2) >= -500) return false;
   int recent = (s(2) + s(4) + s(6) + s(8) + s(10)) / 5;
   int older = (s(12) + s(14) + s(16) + s(18) + s(20)) / 5;
-  std::printf("fs=%d ls=%d\n", older, recent);
+  if (inOut.debugLines) std::printf("fs=%d ls=%d\n", older, recent);
   return older < -500 && recent < older - 100;
 }
 
-int applyGameMove(Game& game, Move move) {
+int applyGameMove(Game& game, Move move, bool enginesMove) {
   // A full record takes no more moves; the caller answers as for an illegal move.
   if (game.plyCount >= MaxGamePlies) return GameIllegal;
   Position& p = game.position;
@@ -105,8 +109,17 @@ int applyGameMove(Game& game, Move move) {
     pushKey(game.keyHistory, p.code, 0);
     if (countRepetitions(game.keyHistory, p.code) == 3) return GameRepetition;
   }
-  if (inOut.mode == ModePlay && shouldResign(game)) return p.side == White ? GameWhiteResigns : GameBlackResigns;
+  // The scores are of the side that searched; it resigns when it is the engine's side.
+  if (inOut.mode == ModePlay && shouldResign(game)) {
+    const unsigned losing = game.scoreSide[game.plyCount - 2];
+    if (losing == (enginesMove ? p.side ^ 1 : p.side)) return losing == White ? GameWhiteResigns : GameBlackResigns;
+  }
   return GameOn;
+}
+
+void recordSearchScore(Game& game, int score) {
+  game.scoreHistory[game.plyCount + 1] = game.scoreHistory[game.plyCount] = score;
+  game.scoreSide[game.plyCount + 1] = game.scoreSide[game.plyCount] = static_cast<unsigned char>(game.position.side);
 }
 
 bool readLegalMove(Position& position, const char* text, Move& move) {
@@ -133,4 +146,17 @@ void undoMove(Game& game) {
   if (game.fiftyCount > 0) --game.fiftyCount;
   --game.plyCount;
   unmakeMove(game.position, game.playedMoves[game.plyCount]);
+}
+
+void forgetOldestPlies(Game& game, int plies) {
+  if (plies <= 0) return;
+  if (plies > game.plyCount) plies = game.plyCount;
+  const int kept = game.plyCount - plies;
+  std::memmove(game.playedMoves, game.playedMoves + plies, sizeof(UndoRecord) * static_cast<std::size_t>(kept));
+  std::memmove(game.scoreHistory, game.scoreHistory + plies, sizeof(int) * static_cast<std::size_t>(kept + 2));
+  std::memmove(game.scoreSide, game.scoreSide + plies, static_cast<std::size_t>(kept + 2));
+  game.plyCount = kept;
+  // The book knows games only from their first move.
+  openingBook.following = 0;
+  game.fromInitialPosition = false;
 }

@@ -10,6 +10,7 @@
 #include "board/make_move.h"
 #include "board/position.h"
 #include "search/search_tree.h"
+#include "shell/skill.h"
 #include "board/key_history.h"
 
 constexpr int MaxGamePlies = 1024;
@@ -31,7 +32,10 @@ class Game {
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
-  int scoreHistory[MaxGamePlies + 1] = {};
+  // Each search writes its ply and the next, also at a full record.
+  int scoreHistory[MaxGamePlies + 2] = {};
+  // The side each score is for: the side to move when its search ran.
+  unsigned char scoreSide[MaxGamePlies + 2] = {};
   KeyHistory keyHistory;
   std::thread searchThread;
   // Lets the main thread wait for the search thread with a time-out.
@@ -50,6 +54,9 @@ class Game {
   SearchTree searcher;
   int plyCount = 0;
   int fiftyCount = 0;
+  // The strength of the running search (skill.h) and the generator of its choice.
+  int searchSkill = FullSkill;
+  std::uint64_t skillRandom = 0;
   // False after setboard: the book only knows games from the initial position.
   bool fromInitialPosition = true;
 };
@@ -59,8 +66,15 @@ class Game {
 int newGame(Game& game, const char* fen, bool clearTables = true);
 // True when `text` names a legal move of the side to move, with its code in `move`.
 bool readLegalMove(Position& position, const char* text, Move& move);
-int applyGameMove(Game& game, Move move);
+// `enginesMove`: the engine played it. Only the engine resigns, and only for its own
+// side: the mover after its own move, the side to move after the opponent's.
+int applyGameMove(Game& game, Move move, bool enginesMove = false);
 int applyUserMove(Game& game, const char* text);
 bool hasNoLegalMove(Game& game);
 void undoMove(Game& game);
 bool shouldResign(const Game& game);
+// Stores the score of a search on the current position at this ply and the next.
+void recordSearchScore(Game& game, int score);
+// Drops the oldest `plies` moves from the record, which then starts later; the position,
+// keys and fifty-move count stay. For interfaces that send games longer than the record.
+void forgetOldestPlies(Game& game, int plies);

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "search/search_tree.h"
+#include "shell/skill.h"
 
 constexpr int ModePlay = 0;
 constexpr int ModeAnalyze = 1;
@@ -37,13 +38,32 @@ class InOut {
   int threads = 1;
   char bookPath[PathSize] = {};
   char egtbPath[PathSize] = {};
+  // The classic engine's debug lines (the resignation test's) on standard output; off
+  // where standard output is the protocol's alone (the extended xboard protocol, UCI).
+  bool debugLines = true;
+  // Book moves are played (OwnBook).
+  int ownBook = 1;
+  // UCI's Ponder: the interface may send go ponder.
+  int uciPonder = 0;
+  // UCI_Chess960: the next positions are Chess960's.
+  int chess960 = 0;
+  // Best lines per depth (MultiPV): in UCI searches and xboard's analysis.
+  int multiPv = 1;
+  // Strength: Skill Level (20 is full strength), or UCI_Elo when UCI_LimitStrength is on.
+  int skillLevel = FullSkill;
+  int limitStrength = 0;
+  int elo = MaxElo;
+  // Kept back from every move's time for the interface's and the network's delays.
+  int moveOverheadMs = 0;
+  // The net of strong mode's evaluation (EVAL_FILE, EvalFile): "builtin" (or empty) for
+  // the built-in one, "none" for the hand-made evaluation.
+  char evalFile[PathSize] = "builtin";
 };
 
 extern InOut inOut;
 
-// `report` false: no word about a missing file.
-void readConfiguration(const char* fileName, bool report = true);
 // The thread count a value asks for, within 1 and the hardware's thread count.
 int clampThreads(long long value);
-// Prints the game-end lines for a code of applyGameMove (or the illegal-move line).
-void printResult(int code, const char* text);
+// Prints the game-end lines for a code of applyGameMove (or the illegal-move line);
+// `claimOnly`: the result and its comment alone, as the extended protocol has it.
+void printResult(int code, const char* text, bool claimOnly = false);

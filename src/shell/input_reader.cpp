@@ -14,6 +14,13 @@ void deliver(Game& game, std::string& line) {
   line.clear();
 }
 
+// quit, then nothing but blanks: interfaces and users leave a blank behind.
+bool isQuitLine(const std::string& line) {
+  if (line.rfind("quit", 0) != 0) return false;
+  const std::size_t end = line.find_first_not_of(" \t", 4);
+  return end != std::string::npos && line.compare(end, std::string::npos, "\n") == 0;
+}
+
 }  // namespace
 
 void readInput(Game& game, std::FILE* in) {
@@ -32,11 +39,11 @@ void readInput(Game& game, std::FILE* in) {
       // Interfaces on Windows and pipes through other tools end lines with CR LF.
       if (line.size() >= 2 && line[line.size() - 2] == '\r') line.erase(line.size() - 2, 1);
       // The program ends on this line; a reader left blocked on input could not be joined.
-      const bool quit = line == "quit\n";
+      const bool quit = isQuitLine(line);
+      if (quit) line = "quit\n";
       deliver(game, line);
       if (quit) break;
-    } else if (line.size() >= PathSize - 1 && !(line.size() == PathSize - 1 && c == '\r')) {
-      // Too long for the line buffer, unless the last character is the CR that the LF drops.
+    } else if (line.size() >= LongestLine) {
       overlong = true;
       line.clear();
     }
@@ -56,6 +63,12 @@ bool nextLine(Game& game, std::string& line) {
   line = std::move(game.pendingLines.front());
   game.pendingLines.pop_front();
   return true;
+}
+
+bool fitsLineBuffer(const std::string& line) {
+  // The buffer holds the text, its line end and the closing zero.
+  const std::size_t text = line.size() - (!line.empty() && line.back() == '\n');
+  return !line.empty() && text < PathSize - 1;
 }
 
 void reportOverlongLine() { std::printf("Error (line too long): discarded\n"); }

@@ -11,10 +11,13 @@
 #include "search/move_ordering.h"
 #include "search/quiesce.h"
 #include "shell/annotate.h"
+#include "shell/engine.h"
 #include "shell/game.h"
+#include "shell/search_thread.h"
 #include "shell/in_out.h"
 #include "shell/numbers.h"
 #include "shell/position_runs.h"
+#include "shell/search_output.h"
 
 namespace {
 
@@ -27,7 +30,8 @@ void prepareForProbe(Game& game) {
 
 }  // namespace
 
-void perftCommand(Game& game, char* line) {
+void perftCommand(Engine& engine, char* line) {
+  Game& game = *engine.game;
   int depth = 0;
   std::sscanf(line + 5, "%d", &depth);
   std::printf("Startintg perft...\n");
@@ -38,23 +42,26 @@ void perftCommand(Game& game, char* line) {
   std::printf("...nodes=%llu time=%4.2f sec\n", static_cast<unsigned long long>(leaves), elapsed * 0.001);
 }
 
-void printCommand(Game& game, char*) { printBoard(game.position, stdout); }
+void printCommand(Engine& engine, char*) { printBoard(engine.game->position, stdout); }
 
-void evalCommand(Game& game, char*) { std::printf("eval=%d\n", evaluate(evaluator, 1, game.position)); }
+void evalCommand(Engine& engine, char*) { std::printf("eval=%d\n", evaluate(evaluator, 1, engine.game->position)); }
 
-void ordCommand(Game& game, char*) {
+void ordCommand(Engine& engine, char*) {
+  Game& game = *engine.game;
   prepareForProbe(game);
   printOrdering(game.searcher);
 }
 
-void qevalCommand(Game& game, char*) {
+void qevalCommand(Engine& engine, char*) {
+  Game& game = *engine.game;
   prepareForProbe(game);
   std::printf("qeval=%d\n", quiesce(game.searcher, 1, -Infinity, Infinity, 0));
 }
 
-void bookCommand(Game& game, char*) { printLine(openingBook, game.position); }
+void bookCommand(Engine& engine, char*) { printBookMoves(engine); }
 
-void mkbookCommand(Game& game, char* line) {
+void mkbookCommand(Engine& engine, char* line) {
+  Game& game = *engine.game;
   char pgn[256], bookFile[256];
   int depth = 0;
   if (std::sscanf(line, "mkbook %255s %255s %d", pgn, bookFile, &depth) != 3) {
@@ -62,26 +69,28 @@ void mkbookCommand(Game& game, char* line) {
     return;
   }
   makeBook(openingBook, pgn, bookFile, depth);
+  // The new book is the one to play from.
+  close(engine.polyglot);
   // The build leaves the book at its root, which is only this game's node before its first move.
   if (game.plyCount != 0 || !game.fromInitialPosition) openingBook.following = 0;
 }
 
-void chkbookCommand(Game&, char*) { checkBook(openingBook); }
+void chkbookCommand(Engine&, char*) { checkBook(openingBook); }
 
-void annotateCommand(Game& game, char* line) {
+void annotateCommand(Engine& engine, char* line) {
   char pgn[256], report[256];
   int seconds = 0, depth = 0, from = 0, to = 0;
   if (std::sscanf(line, "annotate %255s %255s %d %d %d %d", pgn, report, &seconds, &depth, &from, &to) == 6)
-    annotate(game, pgn, report, scaled(seconds, 1000), depth, from, to);
+    annotate(engine, pgn, report, scaled(seconds, 1000), depth, from, to);
   else
     std::printf("Use: annotate <pgn file> <report file> <time sec> <depth> <from> <to>\n");
 }
 
-void profileCommand(Game& game, char* line) {
+void profileCommand(Engine& engine, char* line) {
   int seconds = 1;
   std::sscanf(line, "profile %d", &seconds);
   inOut.mode = ModeAnalyze;
-  runProfile(game, seconds);
+  runProfile(engine, seconds);
 }
 
-void testevalCommand(Game& game, char*) { runTestEval(game); }
+void testevalCommand(Engine& engine, char*) { runTestEval(*engine.game); }

@@ -2,16 +2,16 @@
 // The console commands for the operator: counts, dumps, book building, test runs.
 // Each takes the whole line as read.
 
-class Game;
+class Engine;
 
-void perftCommand(Game& game, char* line);
-void printCommand(Game& game, char* line);
-void evalCommand(Game& game, char* line);
-void ordCommand(Game& game, char* line);
-void qevalCommand(Game& game, char* line);
-void bookCommand(Game& game, char* line);
-void mkbookCommand(Game& game, char* line);
-void chkbookCommand(Game& game, char* line);
-void annotateCommand(Game& game, char* line);
-void profileCommand(Game& game, char* line);
-void testevalCommand(Game& game, char* line);
+void perftCommand(Engine& engine, char* line);
+void printCommand(Engine& engine, char* line);
+void evalCommand(Engine& engine, char* line);
+void ordCommand(Engine& engine, char* line);
+void qevalCommand(Engine& engine, char* line);
+void bookCommand(Engine& engine, char* line);
+void mkbookCommand(Engine& engine, char* line);
+void chkbookCommand(Engine& engine, char* line);
+void annotateCommand(Engine& engine, char* line);
+void profileCommand(Engine& engine, char* line);
+void testevalCommand(Engine& engine, char* line);

@@ -11,26 +11,29 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "book/book.h"
-#include "search/thinking.h"
-#include "search/trans_table.h"
+#include "shell/board_views.h"
 #include "shell/dispatcher.h"
+#include "shell/engine.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
-#include "shell/thinking.h"
-#include "shell/uci_options.h"
+#include "shell/options.h"
+#include "shell/position_runs.h"
+#include "shell/search_output.h"
+#include "shell/search_thread.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 struct UciSession {
-  UciSettings settings;
   // The game as the interface's positions built it.
   bool fromStart = true;
   std::string fen;
   std::vector<std::string> moves;
   bool positioned = false;  // a position came since ucinewgame
   bool oneGame = true;      // and every one extended the last, from the initial position
+  // A discarded line may have been a position: no move is given until the next one.
+  bool positionLost = false;
   bool learnt = false;
   int engineSide = NoColour;
   // The running search.
@@ -39,7 +42,9 @@ struct UciSession {
   bool pondering = false;
   bool infinite = false;
   bool timed = false;
-  int budgetMs = -1;  // -1: no clock
+  bool hasBudget = false;  // a clock or a move time was given
+  bool noMove = false;     // no legal move: nothing searches, bestmove 0000 is due
+  MoveBudget budget;
   Clock::time_point deadline;
 };
 
@@ -66,14 +71,6 @@ bool uciMove(Position& p, const std::string& text, Move& move) {
   if (text.size() != 4 && !(text.size() == 5 && std::string("qrbn").find(text[4]) != std::string::npos))
     return false;
   return readLegalMove(p, text.c_str(), move);
-}
-
-// The time for one move: an even share of the clock plus most of the increment,
-// never more than half of what is left.
-int uciBudget(long long timeMs, long long incMs, long long movesToGo) {
-  const long long share = timeMs / (movesToGo > 0 ? movesToGo + 1 : 40) + 4 * incMs / 5;
-  const long long budget = std::min(share, timeMs / 2);
-  return static_cast<int>(std::clamp(budget, 0LL, static_cast<long long>(INT_MAX / 2)));
 }
 
 int resultOf(int code) {
@@ -118,15 +115,14 @@ void reportBestMove(Game& game, UciSession& s, Move best, Move ponder) {
 
 void finishSearch(Game& game, UciSession& s) {
   if (!s.searching) return;
-  stopSearch(game);
   s.searching = false;
-  SearchTree& t = game.searcher;
-  Move best = t.bestMove;
-  if (isNoMoveWord(best) || !isPseudoLegal(game.position, best) || !keepsKingSafe(game.position, best))
-    best = t.limits.rootMoveCount ? t.limits.rootMoves[0] : firstLegalMove(game.position);
-  const Move ponder = t.rootPv[0].move == best ? t.rootPv[1].move : NoMove;
-  game.scoreHistory[game.plyCount + 1] = game.scoreHistory[game.plyCount] = t.bestScore;
-  reportBestMove(game, s, best, ponder);
+  if (s.noMove) {
+    s.noMove = false;
+    printBestMove(game.position, NoMove, NoMove);
+    return;
+  }
+  const SearchOutcome outcome = ::finishSearch(game);
+  reportBestMove(game, s, outcome.best, outcome.ponder);
 }
 
 void setPosition(Game& game, UciSession& s, const std::vector<std::string>& w) {
@@ -147,13 +143,18 @@ void setPosition(Game& game, UciSession& s, const std::vector<std::string>& w) {
   else if (i < w.size()) std::printf("info string ignored after the position: %s\n", w[i].c_str());
 
   // The same game with moves added: only the new ones are played, and the tables keep what they know.
-  const bool extends = s.positioned && fromStart == s.fromStart && fen == s.fen && moves.size() >= s.moves.size() &&
+  const bool chess960 = inOut.chess960 != 0;
+  const bool extends = s.positioned && game.position.chess960 == chess960 && fromStart == s.fromStart && fen == s.fen &&
+                       moves.size() >= s.moves.size() &&
                        std::equal(s.moves.begin(), s.moves.end(), moves.begin());
   std::size_t played = 0;
   if (extends) {
     played = s.moves.size();
   } else {
+    const bool was960 = game.position.chess960;
+    game.position.chess960 = chess960;
     if (newGame(game, fromStart ? nullptr : fen.c_str(), false) != 0) {
+      game.position.chess960 = was960;
       std::printf("info string Illegal position, the previous one stays: %s\n", fen.c_str());
       return;
     }
@@ -163,11 +164,18 @@ void setPosition(Game& game, UciSession& s, const std::vector<std::string>& w) {
     s.moves.clear();
   }
   s.positioned = true;
+  s.positionLost = false;
   if (!fromStart) s.oneGame = false;
   int code = GameOn;
   for (; played < moves.size(); ++played) {
     Move m = NoMove;
-    if (game.plyCount >= MaxGamePlies || !uciMove(game.position, moves[played], m)) {
+    // A game longer than the record: it keeps the later half, with the keys and counts
+    // that the rules need.
+    if (game.plyCount >= MaxGamePlies - 1) {
+      forgetOldestPlies(game, MaxGamePlies / 2);
+      s.oneGame = false;
+    }
+    if (!uciMove(game.position, moves[played], m)) {
       std::printf("info string Illegal move %s: the moves stop before it\n", moves[played].c_str());
       return;
     }
@@ -177,25 +185,16 @@ void setPosition(Game& game, UciSession& s, const std::vector<std::string>& w) {
   if (played > 0) learnFrom(game, s, code, NoMove);
 }
 
-bool bookMove(Game& game, Move& move) {
-  Move m = NoMove;
-  if (!pickMove(openingBook, static_cast<int>(game.position.side), m)) return false;
-  if (!isPseudoLegal(game.position, m) || !keepsKingSafe(game.position, m)) {
-    openingBook.following = 0;
-    return false;
-  }
-  move = m;
-  return true;
-}
-
-void go(Game& game, UciSession& s, const std::vector<std::string>& w) {
-  SearchLimits limits;
+void go(Engine& engine, UciSession& s, const std::vector<std::string>& w) {
+  Game& game = *engine.game;
+  SearchRequest request;
+  SearchLimits& limits = request.limits;
   limits.post = true;
   limits.minOutputDepth = 1;
-  limits.style = ThinkingStyle::Uci;
-  limits.mode = inOut.searchMode;
-  if (inOut.searchMode == SearchMode::Strong) limits.threads = inOut.threads;
-  long long clock[2] = {-1, -1}, inc[2] = {0, 0}, movesToGo = 0, moveTime = -1, depth = 0, mate = 0, nodes = 0;
+  limits.report = printReports(ThinkingStyle::Uci);
+  limits.multiPv = inOut.multiPv;
+  // -1: not given.
+  long long clock[2] = {-1, -1}, inc[2] = {0, 0}, movesToGo = 0, moveTime = -1, depth = -1, mate = -1, nodes = -1;
   bool infinite = false, ponder = false;
   struct Number {
     const char* name;
@@ -230,55 +229,147 @@ void go(Game& game, UciSession& s, const std::vector<std::string>& w) {
   }
   const int side = static_cast<int>(game.position.side);
   s.engineSide = side;
-  if (firstLegalMove(game.position) == NoMove) {
-    std::printf("info string no legal move\n");
+  if (s.positionLost) {
+    std::printf("info string no position: the last position line was too long\n");
     printBestMove(game.position, NoMove, NoMove);
     return;
   }
-  int budget = -1;
-  if (moveTime >= 0) budget = static_cast<int>(std::min(moveTime, static_cast<long long>(INT_MAX / 2)));
-  else if (clock[side] >= 0) budget = uciBudget(clock[side], inc[side], movesToGo);
-  const bool plain = !infinite && !ponder && !depth && !mate && !nodes && limits.rootMoveCount == 0;
+  if (firstLegalMove(game.position) == NoMove) {
+    std::printf("info string no legal move\n");
+    // go infinite and go ponder keep even this answer for stop or ponderhit.
+    if (!infinite && !ponder) {
+      printBestMove(game.position, NoMove, NoMove);
+      return;
+    }
+    s.searching = s.noMove = true;
+    s.infinite = infinite;
+    s.pondering = ponder;
+    s.holding = true;
+    s.hasBudget = s.timed = false;
+    return;
+  }
+  if (moveTime >= 0) {
+    request.time = moveTime > 0 ? TimeUse::Clock : TimeUse::Budget;
+    request.clock.moveTimeMs = static_cast<int>(std::min(moveTime, static_cast<long long>(INT_MAX / 2)));
+  } else if (clock[side] >= 0) {
+    request.time = TimeUse::Clock;
+    request.clock.timeMs = static_cast<int>(std::min(clock[side], static_cast<long long>(INT_MAX)));
+    request.clock.incrementMs = static_cast<int>(std::min(inc[side], static_cast<long long>(INT_MAX)));
+    request.clock.movesToGo = static_cast<int>(std::min(movesToGo, 1000LL));
+  }
+  const bool plain = !infinite && !ponder && depth < 0 && mate < 0 && nodes < 0 && limits.rootMoveCount == 0;
   Move m = NoMove;
-  if (plain && s.settings.ownBook && bookMove(game, m)) {
+  if (plain && bookMove(engine, m)) {
     std::printf("info string book move\n");
     reportBestMove(game, s, m, NoMove);
     return;
   }
-  if (depth > 0) limits.depthLimit = static_cast<int>(std::min(depth, 63LL)) + 1;
-  if (mate > 0) limits.depthLimit = static_cast<int>(std::min(2 * mate, 63LL)) + 1;
-  limits.nodeLimit = static_cast<unsigned>(std::min(nodes, static_cast<long long>(UINT_MAX)));
+  // Depth 0, mate 0 and nodes 0 ask for a move at once: the shallowest search gives it.
+  if (depth >= 0) limits.depthLimit = static_cast<int>(std::clamp(depth, 1LL, 63LL)) + 1;
+  if (mate >= 0) limits.depthLimit = static_cast<int>(std::clamp(2 * mate, 1LL, 63LL)) + 1;
+  if (nodes == 0) limits.depthLimit = 2;
+  if (nodes > 0) limits.nodeLimit = static_cast<unsigned>(std::min(nodes, static_cast<long long>(UINT_MAX)));
   // Without a clock, or until ponderhit, only stop, the limits or a mate end the search.
-  limits.analysis = budget < 0 || ponder || infinite;
-  limits.budgetMs = budget > 0 ? budget : 0;
-  startSearchWith(game, limits);
+  const bool timed = request.time != TimeUse::None;
+  limits.analysis = !timed || ponder || infinite;
+  const MoveBudget budget = startSearch(game, request);
   s.searching = true;
   s.infinite = infinite;
   s.pondering = ponder;
   s.holding = infinite || ponder;
-  s.budgetMs = budget;
-  s.timed = budget >= 0 && !ponder;
-  s.deadline = Clock::now() + std::chrono::milliseconds(budget > 0 ? budget : 0);
+  s.budget = budget;
+  s.hasBudget = timed;
+  s.timed = timed && !ponder;
+  s.deadline = Clock::now() + std::chrono::milliseconds(std::max(0, budget.hardMs));
 }
 
+// The clock runs from here; the search keeps the time it had from pondering, and the
+// move comes at the target time rather than the limit.
 void ponderhit(UciSession& s) {
   if (!s.searching || !s.pondering) return;
   s.pondering = false;
   s.holding = s.infinite;
-  s.timed = s.budgetMs >= 0;
-  s.deadline = Clock::now() + std::chrono::milliseconds(s.budgetMs > 0 ? s.budgetMs : 0);
+  s.timed = s.hasBudget;
+  s.deadline = Clock::now() + std::chrono::milliseconds(std::max(0, s.budget.softMs));
 }
 
-void identify(const UciSession& s) {
+// "name N [value V]"; names may hold blanks, values too (paths). A bad name or value
+// is answered with an info string and changes nothing.
+void setOption(Engine& engine, const std::string& arguments) {
+  const std::size_t nameAt = arguments.find("name ");
+  if (nameAt == std::string::npos) {
+    std::printf("info string setoption needs a name\n");
+    return;
+  }
+  std::string name = arguments.substr(nameAt + 5), value;
+  const std::size_t valueAt = name.find(" value");
+  if (valueAt != std::string::npos) {
+    value = name.substr(valueAt + 6);
+    name.erase(valueAt);
+    value.erase(0, value.find_first_not_of(' '));
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  const OptionSpec* spec = findOption(name);
+  if (!spec) {
+    std::printf("info string No such option: %s\n", name.c_str());
+    return;
+  }
+  OptionValue parsed;
+  std::string why;
+  if (!parseOptionValue(*spec, value, OptionOrigin::Uci, inOut, parsed, why)) {
+    std::printf("info string %s\n", why.c_str());
+    return;
+  }
+  storeOption(&engine, inOut, *spec, parsed);
+}
+
+// The move number of the current position: the FEN's, counted on.
+int fullmoveNumber(const Game& game, const UciSession& s) {
+  const std::vector<std::string> fields = words(s.fen);
+  long long start = 1;
+  if (fields.size() < 6 || !readNumber(fields[5], start) || start < 1) start = 1;
+  const int blackFirst = fields.size() > 1 && fields[1] == "b";
+  return static_cast<int>(std::min<long long>(start + (game.plyCount + blackFirst) / 2, INT_MAX));
+}
+
+// go perft N, as other engines print it.
+void perft(Game& game, const std::vector<std::string>& w) {
+  long long depth = 0;
+  if (w.size() < 3 || !readNumber(w[2], depth) || depth < 1 || depth > 20) {
+    std::printf("info string go perft needs a depth from 1 to 20\n");
+    return;
+  }
+  printPerftDivide(game.position, static_cast<int>(depth));
+}
+
+// bench [DEPTH] [classic|strong]; the session starts over afterwards, as after ucinewgame.
+void bench(Engine& engine, UciSession& s, const std::vector<std::string>& w) {
+  SearchMode mode = SearchMode::Strong;
+  long long depth = 0;
+  for (std::size_t i = 1; i < w.size(); ++i) {
+    if (w[i] == "classic" || w[i] == "strong") mode = w[i] == "classic" ? SearchMode::Classic : SearchMode::Strong;
+    else if (!readNumber(w[i], depth) || depth < 1 || depth > 63) {
+      std::printf("info string bench takes a depth from 1 to 63 and classic or strong, not %s\n", w[i].c_str());
+      return;
+    }
+  }
+  runBench(engine, depth ? static_cast<int>(depth) : benchDepth(mode), mode);
+  s = UciSession{};
+}
+
+void identify() {
   std::printf("id name Vendrake 2.28 Orv\nid author the Vendrake authors\n");
-  printUciOptions(s.settings);
+  printUciOptions(inOut);
   std::printf("uciok\n");
 }
 
 // False on quit.
-bool handle(Game& game, UciSession& s, const std::string& line) {
+bool handle(Engine& engine, UciSession& s, const std::string& line) {
+  Game& game = *engine.game;
   if (line.empty()) {
     std::printf("info string line too long: discarded\n");
+    s.positionLost = true;
     return true;
   }
   const std::vector<std::string> w = words(line);
@@ -289,27 +380,31 @@ bool handle(Game& game, UciSession& s, const std::string& line) {
   if (c == "isready") {
     std::printf("readyok\n");
   } else if (c == "uci") {
-    identify(s);
+    identify();
   } else if (c == "stop") {
     finishSearch(game, s);
   } else if (c == "ponderhit") {
     ponderhit(s);
   } else if (c == "debug" || c == "register") {
-  } else if (c == "setoption" || c == "ucinewgame" || c == "position" || c == "go") {
+  } else if (c == "setoption" || c == "ucinewgame" || c == "position" || c == "go" || c == "d" || c == "bench") {
     // These come only while the engine waits; a running search gives its move first.
     finishSearch(game, s);
     if (c == "setoption") {
       const std::size_t at = line.find("setoption") + 9;
-      setUciOption(s.settings, line.substr(at, line.find_last_not_of("\r\n") + 1 - at));
+      setOption(engine, line.substr(at, line.find_last_not_of("\r\n") + 1 - at));
     } else if (c == "ucinewgame") {
       newGame(game, nullptr);
-      const UciSettings settings = s.settings;
       s = UciSession{};
-      s.settings = settings;
     } else if (c == "position") {
       setPosition(game, s, w);
+    } else if (c == "d") {
+      printDiagram(game.position, game.fiftyCount, fullmoveNumber(game, s));
+    } else if (c == "bench") {
+      bench(engine, s, w);
+    } else if (w.size() > 1 && w[1] == "perft") {
+      perft(game, w);
     } else {
-      go(game, s, w);
+      go(engine, s, w);
     }
   } else {
     std::printf("info string Unknown command: %s\n", c.c_str());
@@ -319,12 +414,16 @@ bool handle(Game& game, UciSession& s, const std::string& line) {
 
 }  // namespace
 
-void runUci(Game& game, const std::string& first) {
+void runUci(Engine& engine, const std::string& first) {
+  Game& game = *engine.game;
+  engine.voice = Voice::Uci;
+  inOut.debugLines = false;
+  // UCI interfaces may have books of their own: the engine's is on when one is configured.
+  inOut.ownBook = inOut.bookPath[0] != 0;
   UciSession s;
-  s.settings.ownBook = inOut.bookPath[0] != 0;
   // No resignations and no analysis flag: UCI asks for moves only through go.
   inOut.mode = ModeForce;
-  if (!first.empty() && !handle(game, s, first)) return;
+  if (!first.empty() && !handle(engine, s, first)) return;
   for (;;) {
     std::string line;
     bool have = false, ended = false;
@@ -346,7 +445,7 @@ void runUci(Game& game, const std::string& first) {
       }
     }
     if (have) {
-      if (!handle(game, s, line)) break;
+      if (!handle(engine, s, line)) break;
     } else if (!ended) {
       finishSearch(game, s);
     } else {

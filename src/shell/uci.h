@@ -3,8 +3,8 @@
 
 #include <string>
 
-class Game;
+class Engine;
 
 // Answers UCI on the reader thread's lines until quit or the end of input.
 // `first` is a line already taken from the input (the uci that chose the protocol), or empty.
-void runUci(Game& game, const std::string& first);
+void runUci(Engine& engine, const std::string& first);

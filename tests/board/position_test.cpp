@@ -313,13 +313,23 @@ TEST(MakeMove, EnPassantSquareOnlyBesideAnEnemyPawn) {
 
 // Random games: every make keeps the representations in step and unmake restores all.
 TEST(MakeMove, RandomWalksRestoreEveryField) {
-  const char* starts[] = {StartFen, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-                          "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
-                          "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1"};
+  struct Start {
+    const char* fen;
+    bool chess960;
+  };
+  const Start starts[] = {{StartFen, false},
+                          {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", false},
+                          {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", false},
+                          {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", false},
+                          // Chess960: king and rook swapping, a rook on the king's destination, a king castling in place.
+                          {"1r3kr1/pppppppp/8/8/8/8/PPPPPPPP/1R3KR1 w KQkq - 0 1", true},
+                          {"rk4r1/8/8/8/8/8/8/RK4R1 w GAga - 0 1", true},
+                          {"nrbbqknr/pppppppp/8/8/8/8/PPPPPPPP/NRBBQKNR w HBhb - 0 1", true}};
   std::mt19937 rng(7);
-  for (const char* fen : starts)
+  for (const Start& start : starts)
     for (int game = 0; game < 20; ++game) {
-      Position p = fromFen(fen);
+      Position p;
+      ASSERT_EQ(setFromFen(p, start.fen, start.chess960), 0) << start.fen;
       UndoRecord records[80];
       Position saved[80];
       int ply = 0;

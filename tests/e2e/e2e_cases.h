@@ -60,7 +60,8 @@ inline std::vector<E2eCase> e2eCases() {
         {P::Engine,
          {},
          {"--help"},
-         {{.expect = "usage: vendrake [option]\n...\n  --version {*}\n...\n  EGTB_PATH DIRS {*}\n..."}}},
+         {{.expect = "usage: vendrake [--uci] {*}\n...\n  --version {*}\n...\n  EGTB_PATH {*}\n...\n"
+                     "      UCI NalimovPath, xboard egtpath nalimov DIRS\n..."}}},
         {P::Engine, {}, {"--bogus"}, {}, 2, "unknown option --bogus"}}},
       {"Perft",
        {{P::Engine,

@@ -111,7 +111,7 @@ TEST(GivesCheck, DirectChecksFromTheDestination) {
 
 // Runs the picker at `ply` to exhaustion: moves with the stage after each call.
 std::vector<std::pair<std::string, int>> pickAll(TreeOnPosition& t, int ply, TransEntry* hash = nullptr) {
-  MovePicker& mp = t.tree->pickers[ply];
+  MovePicker& mp = stackAt(*t.tree, ply)->picker;
   startPicking(mp, hash ? entryMove(*hash) : NoMove, inCheck(t.position, static_cast<int>(t.position.side)));
   std::vector<std::pair<std::string, int>> out;
   Move m;
@@ -145,7 +145,8 @@ TEST(MovePicker, CapturesByExchangeValueAroundTheQuietMoves) {
   for (size_t i = 2; i + 2 < list.size(); ++i) EXPECT_EQ(list[i].second, 9) << list[i].first;
   EXPECT_EQ(list[list.size() - 2], std::make_pair(std::string("c3d5"), 10));
   EXPECT_EQ(list.back(), std::make_pair(std::string("d1d5"), 10));
-  EXPECT_EQ(t.tree->pickers[0].scores[t.tree->pickers[0].goodBegin], PickedMark);
+  const MovePicker& mp = stackAt(*t.tree, 0)->picker;
+  EXPECT_EQ(mp.scores[mp.goodBegin], PickedMark);
 }
 
 TEST(MovePicker, ValidHashMoveFirstAndNeverRepeated) {
@@ -182,8 +183,8 @@ TEST(MovePicker, KillersAfterGoodCapturesOnlyWhenTheyQualify) {
   TreeOnPosition t(Captures);
   SearchTree& tree = *t.tree;
   // Killer 1 is a quiet move, killer 2 the hash move.
-  tree.killer1[White][3] = t.move("e1f2");
-  tree.killer2[White][3] = t.move("d1a4");
+  stackAt(tree, 3)->killers[White][0] = t.move("e1f2");
+  stackAt(tree, 3)->killers[White][1] = t.move("d1a4");
   TransEntry e = entryWith(t.move("d1a4"));
   auto list = pickAll(t, 3, &e);
   EXPECT_EQ(list[0].second, 1);
@@ -193,8 +194,8 @@ TEST(MovePicker, KillersAfterGoodCapturesOnlyWhenTheyQualify) {
   EXPECT_EQ(static_cast<int>(list.size()), pseudoLegalCount(t.position));
 
   // A killer that is a listed capture, or no longer pseudo-legal, is not returned as a killer.
-  tree.killer1[White][3] = t.move("c3e4");
-  tree.killer2[White][3] = t.move("d1d8");  // blocked by the d5 pawn
+  stackAt(tree, 3)->killers[White][0] = t.move("c3e4");
+  stackAt(tree, 3)->killers[White][1] = t.move("d1d8");  // blocked by the d5 pawn
   list = pickAll(t, 3);
   EXPECT_EQ(list[1], std::make_pair(std::string("c3e4"), 5));
   EXPECT_EQ(static_cast<int>(list.size()), pseudoLegalCount(t.position));
@@ -205,14 +206,14 @@ TEST(MovePicker, KillersOfTwoPliesEarlierFromPlyTwoOn) {
   for (int ply : {0, 1, 2, 5}) {
     TreeOnPosition t(Captures);
     SearchTree& tree = *t.tree;
-    tree.killer1[White][ply] = t.move("e1f1");
+    stackAt(tree, ply)->killers[White][0] = t.move("e1f1");
     if (ply >= 2) {
-      tree.killer1[White][ply - 2] = t.move("e1d2");
-      tree.killer2[White][ply - 2] = t.move("e1f1");  // equals this ply's killer: skipped
+      stackAt(tree, ply - 2)->killers[White][0] = t.move("e1d2");
+      stackAt(tree, ply - 2)->killers[White][1] = t.move("e1f1");  // equals this ply's killer: skipped
     } else {
       for (int c = 0; c < 2; ++c)
         for (int q = 0; q < MaxPly; ++q)
-          if (q != ply) tree.killer1[c][q] = tree.killer2[c][q] = t.move("e1d2");
+          if (q != ply) stackAt(tree, q)->killers[c][0] = stackAt(tree, q)->killers[c][1] = t.move("e1d2");
     }
     auto list = pickAll(t, ply);
     EXPECT_EQ(static_cast<int>(list.size()), pseudoLegalCount(t.position)) << ply;
@@ -253,7 +254,7 @@ TEST(MovePicker, ExhaustedAndOutOfRangeGiveZero) {
   for (int ply : {-1, MaxPly}) EXPECT_EQ(nextMove(*t.tree, ply, m), 0);
   pickAll(t, 0);
   EXPECT_EQ(nextMove(*t.tree, 0, m), 0);
-  t.tree->pickers[0].stage = static_cast<PickStage>(42);
+  stackAt(*t.tree, 0)->picker.stage = static_cast<PickStage>(42);
   EXPECT_EQ(nextMove(*t.tree, 0, m), 0);
 }
 
@@ -272,27 +273,27 @@ TEST(KillersAndHistory, QuietCutOffRewardsHistoryAndShiftsKillers) {
   Move nf3 = t.move("g1f3"), e4 = t.move("e2e4");
   updateKillersAndHistory(tree, nf3, 6, 2);
   EXPECT_EQ(tree.history[White][Knight][21], 9);
-  EXPECT_EQ(tree.killer1[White][2], nf3);
-  EXPECT_EQ(tree.killer2[White][2], NoMove);
+  EXPECT_EQ(stackAt(tree, 2)->killers[White][0], nf3);
+  EXPECT_EQ(stackAt(tree, 2)->killers[White][1], NoMove);
   updateKillersAndHistory(tree, nf3, 3, 2);  // same killer again: no shift
   EXPECT_EQ(tree.history[White][Knight][21], 11);
-  EXPECT_EQ(tree.killer2[White][2], NoMove);
+  EXPECT_EQ(stackAt(tree, 2)->killers[White][1], NoMove);
   updateKillersAndHistory(tree, e4, 2, 2);
-  EXPECT_EQ(tree.killer1[White][2], e4);
-  EXPECT_EQ(tree.killer2[White][2], nf3);
+  EXPECT_EQ(stackAt(tree, 2)->killers[White][0], e4);
+  EXPECT_EQ(stackAt(tree, 2)->killers[White][1], nf3);
   EXPECT_EQ(tree.history[White][Pawn][28], 1);
 
   updateKillersAndHistory(tree, NoMove, 6, 2);
   updateKillersAndHistory(tree, nf3, 6, MaxPly);
-  EXPECT_EQ(tree.killer1[White][2], e4);
+  EXPECT_EQ(stackAt(tree, 2)->killers[White][0], e4);
 
   tree.history[White][Knight][21] = HistoryCap - 1;
   updateKillersAndHistory(tree, nf3, 63, 2);
   EXPECT_EQ(tree.history[White][Knight][21], HistoryCap);
 
   resetKillersAndHistory(tree);
-  EXPECT_EQ(tree.killer1[White][2], NoMove);
-  EXPECT_EQ(tree.killer2[White][2], NoMove);
+  EXPECT_EQ(stackAt(tree, 2)->killers[White][0], NoMove);
+  EXPECT_EQ(stackAt(tree, 2)->killers[White][1], NoMove);
   EXPECT_EQ(tree.history[White][Knight][21], 0);
 }
 
@@ -305,15 +306,21 @@ TEST(KillersAndHistory, HistoryOrdersQuietMoves) {
   EXPECT_EQ(list[1].first, "d2d4");
 }
 
-TEST(PrintOrdering, ListsEveryMoveWithItsStage) {
+TEST(RootOrdering, ListsEveryMoveWithItsStage) {
   TreeOnPosition t(Captures);
-  testing::internal::CaptureStdout();
-  printOrdering(*t.tree);
-  std::fflush(stdout);
-  std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out.rfind("c3b5 (2)\nc3e4 (5)\n", 0), 0u) << out;
-  EXPECT_NE(out.find("c3d5 (10)\nd1d5 (10)\n"), std::string::npos) << out;
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), pseudoLegalCount(t.position));
+  Move moves[PickerSlots];
+  int stages[PickerSlots];
+  const int n = rootOrdering(*t.tree, moves, stages, PickerSlots);
+  ASSERT_EQ(n, pseudoLegalCount(t.position));
+  ASSERT_GE(n, 4);
+  const std::pair<std::string, int> ends[] = {{t.text(moves[0]), stages[0]},
+                                              {t.text(moves[1]), stages[1]},
+                                              {t.text(moves[n - 2]), stages[n - 2]},
+                                              {t.text(moves[n - 1]), stages[n - 1]}};
+  const std::pair<std::string, int> expected[] = {{"c3b5", 2}, {"c3e4", 5}, {"c3d5", 10}, {"d1d5", 10}};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ends[i], expected[i]) << i;
+  // A short room is never overrun.
+  EXPECT_EQ(rootOrdering(*t.tree, moves, stages, 3), 3);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "search/alpha_beta.h"
 #include "search/move_ordering.h"
 #include "search/search_tree.h"
 
@@ -39,6 +40,40 @@ struct TreeOnPosition {
     char buffer[8] = "";
     moveToText(position, m, buffer);
     return buffer;
+  }
+};
+
+// A ply's move as the node below it sees it.
+struct Ply {
+  unsigned moveFlags = 0;
+  Move move = NoMove;
+  int captured = 0;
+};
+inline void setPly(SearchTree& tree, int ply, const Ply& record) {
+  StackEntry* ss = stackAt(tree, ply);
+  ss->moveFlags = record.moveFlags;
+  ss->move = record.move;
+  ss->captured = record.captured;
+}
+
+// The classic search of one node at `ply`; its line is left in stackAt(tree, ply)->pv.
+inline int searchAt(SearchTree& tree, int ply, int depth, int alpha, int beta, int flags, int fifty = 0) {
+  StackEntry* ss = stackAt(tree, ply);
+  ss->fifty = fifty;
+  return searchNode<ClassicPolicy>(tree, ss, depth, alpha, beta, flags);
+}
+
+// Collects what a search reports, for the tests to read.
+struct ReportLog {
+  std::shared_ptr<std::vector<SearchReport>> all = std::make_shared<std::vector<SearchReport>>();
+  SearchReporter reporter() const {
+    return [log = all](const SearchReport& r) { log->push_back(r); };
+  }
+  std::vector<SearchReport> of(ReportKind kind) const {
+    std::vector<SearchReport> found;
+    for (const SearchReport& r : *all)
+      if (r.kind == kind) found.push_back(r);
+    return found;
   }
 };
 

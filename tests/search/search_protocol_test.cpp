@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "support/engine_process.h"
 
@@ -47,6 +49,45 @@ TEST(SearchProtocol, ThinkingLinesOfAMateForBlack) {
   EXPECT_EQ(last.substr(4, 9), "  -99996 ") << last;
   engine.sendLine("quit");
   EXPECT_EQ(engine.wait(), 0);
+}
+
+// Clients take a UCI search's score and line from its info lines: each search prints
+// one, within its searchmoves, also when the table or a single legal move answers.
+TEST(SearchProtocol, EveryUciSearchPrintsAScoredLine) {
+  const struct {
+    const char* mode;
+    std::vector<std::string> lines;  // the last is the go under test; earlier gos fill the table
+    const char* best;
+  } cases[] = {
+      {"classic", {"position startpos", "go depth 6", "go depth 6 searchmoves a2a3 h2h3"}, "a2a3|h2h3"},
+      {"strong", {"position startpos", "go depth 6", "go depth 6 searchmoves a2a3 h2h3"}, "a2a3|h2h3"},
+      {"classic", {"position startpos moves d2d4", "go depth 5", "go depth 5"}, "[a-h][1-8][a-h][1-8]"},
+      {"strong", {"position startpos moves d2d4", "go depth 5", "go depth 5"}, "[a-h][1-8][a-h][1-8]"},
+      {"classic", {"position fen r5k1/8/8/8/8/8/1r6/7K w - - 0 1", "go wtime 60000 btime 60000"}, "h1g1"},
+      {"strong", {"position fen r5k1/8/8/8/8/8/1r6/7K w - - 0 1", "go wtime 60000 btime 60000"}, "h1g1"},
+  };
+  const std::regex scored(R"(info depth \d+ .*score (cp|mate) -?\d+ .* pv ([a-h][1-8][a-h][1-8][qrbn]?)( .*)?)");
+  for (const auto& c : cases) {
+    EngineProcess engine("HASH_SIZE 4\n", {}, {"--uci"});
+    engine.sendLine(std::string("setoption name SearchMode value ") + c.mode);
+    std::vector<std::string> out;
+    for (const std::string& line : c.lines) {
+      engine.sendLine(line);
+      if (line.rfind("go", 0) == 0) out = engine.readUntil("bestmove");
+    }
+    ASSERT_FALSE(out.empty()) << c.mode << " " << c.lines.back();
+    const std::string& answer = out.back();
+    EXPECT_TRUE(std::regex_match(answer, std::regex(std::string("bestmove (") + c.best + ")( ponder .*)?")))
+        << c.mode << " " << c.lines.back() << ": " << answer;
+    std::string lastFirstMove;
+    std::smatch m;
+    for (const std::string& line : out)
+      if (std::regex_match(line, m, scored)) lastFirstMove = m[2];
+    EXPECT_EQ("bestmove " + lastFirstMove, answer.substr(0, answer.find(" ponder"))) << c.mode << " "
+                                                                                     << c.lines.back();
+    engine.sendLine("quit");
+    EXPECT_EQ(engine.wait(), 0);
+  }
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "search/alpha_beta.h"
 #include "search/iterate.h"
 #include "search/quiesce.h"
-#include "search/thinking.h"
 #include "search/trans_table.h"
 #include "search_fixture.h"
 
@@ -112,12 +111,12 @@ TEST_F(SearchTest, MateAndStalemateInsideTheTree) {
   // White to move mates at once: the mated child at ply 1 scores 1 - 99999.
   TreeOnPosition t("6k1/5ppp/8/8/8/8/8/3QK2R w - -");
   prepare(t, 2);
-  Move line[MaxPly];
+  const Move* line = stackAt(*t.tree, 1)->pv;
   UndoRecord u;
   u.move = t.move("d1d8");
   makeMove(t.position, u);
-  t.tree->plies[0] = PlyRecord{0, u.move, 0};
-  EXPECT_EQ(search(*t.tree, -1, 1, -Infinity, Infinity, DrawDetect | CollectPv | Extend, 1, 1, line), 1 - MateScore);
+  setPly(*t.tree, 0, Ply{0, u.move, 0});
+  EXPECT_EQ(searchAt(*t.tree, 1, 1, -Infinity, Infinity, DrawDetect | CollectPv | Extend, 1), 1 - MateScore);
   EXPECT_EQ(line[0], PvMate);
   unmakeMove(t.position, u);
 }
@@ -142,8 +141,8 @@ TEST_F(SearchTest, FiftyMoveRuleInsideTheTree) {
     TreeOnPosition t("6k1/8/8/8/8/8/r7/Q3K3 w - -");
     prepare(t, 2);
     t.keys.count = 0;
-    Move line[MaxPly] = {};
-    int score = search(*t.tree, 1, 2, -Infinity, Infinity, DrawDetect | CollectPv, fifty, 1, line);
+    const Move* line = stackAt(*t.tree, 1)->pv;
+    int score = searchAt(*t.tree, 1, 2, -Infinity, Infinity, DrawDetect | CollectPv, fifty);
     if (fifty == 100) {
       EXPECT_EQ(score, 0);
       EXPECT_EQ(line[0], PvFifty);
@@ -176,9 +175,9 @@ TEST_F(SearchTest, RepetitionsInsideTheTree) {
       pushKey(t.keys, other + 1 + i, c.breakAfter && i == 0 ? 1 : 0);
     }
     int before = t.keys.count;
-    for (int q = 0; q < c.ply; ++q) t.tree->plies[q] = PlyRecord{0, NoMove, 0};
-    Move line[MaxPly] = {};
-    int score = search(*t.tree, 1, 1, -Infinity, Infinity, DrawDetect | CollectPv, 0, c.ply, line);
+    for (int q = 0; q < c.ply; ++q) setPly(*t.tree, q, Ply{0, NoMove, 0});
+    const Move* line = stackAt(*t.tree, c.ply)->pv;
+    int score = searchAt(*t.tree, c.ply, 1, -Infinity, Infinity, DrawDetect | CollectPv);
     EXPECT_EQ(score == 0 && line[0] == PvRepetition, c.draw)
         << c.earlier << " earlier, ply " << c.ply << ", score " << score;
     EXPECT_EQ(t.keys.count, before);
@@ -211,13 +210,13 @@ TEST_F(SearchTest, NullMoveOnlyWhereAllowed) {
   for (const Case& c : cases) {
     TreeOnPosition t(c.fen);
     prepare(t, 3);
-    t.tree->plies[0] = PlyRecord{c.previousFlags, NoMove, 0};
+    setPly(*t.tree, 0, Ply{c.previousFlags, NoMove, 0});
     t.keys.count = 0;
     if (c.upperBound) store(*table, t.position.code, 10, 100000, NoMove, BoundUpper, 0);
     if (c.seenBefore) pushKey(t.keys, t.position.code, 0);
-    Move line[MaxPly];
+    Move* line = stackAt(*t.tree, 1)->pv;
     line[0] = 0x7777;
-    search(*t.tree, 1, c.depth, c.beta - 1, c.beta, DrawDetect | Extend, 0, 1, line);
+    searchAt(*t.tree, 1, c.depth, c.beta - 1, c.beta, DrawDetect | Extend);
     EXPECT_EQ(line[0] == PvNull, c.nullMove) << c.name;
   }
 }
@@ -225,15 +224,15 @@ TEST_F(SearchTest, NullMoveOnlyWhereAllowed) {
 TEST_F(SearchTest, ExtensionsRaiseTheStoredDepth) {
   // The node stores its result with its depth after extensions.
   constexpr Move BlackPawnToD4 = 27 << 8 | 11;
-  const PlyRecord quiet{0, NoMove, 0};
-  const PlyRecord pawnToD4{MovePawn, BlackPawnToD4, 0};
-  const PlyRecord takesMinor{MoveCaptured, NoMove, 3};
-  const PlyRecord takesPawn{MoveCaptured, NoMove, 1};
+  const Ply quiet{0, NoMove, 0};
+  const Ply pawnToD4{MovePawn, BlackPawnToD4, 0};
+  const Ply takesMinor{MoveCaptured, NoMove, 3};
+  const Ply takesPawn{MoveCaptured, NoMove, 1};
   struct Case {
     const char* name;
     const char* fen;
     int ply;
-    PlyRecord before[3];  // plies ply-3 .. ply-1 (the last is the previous move)
+    Ply before[3];  // plies ply-3 .. ply-1 (the last is the previous move)
     int flags;
     int alpha;
     bool extended;
@@ -256,9 +255,8 @@ TEST_F(SearchTest, ExtensionsRaiseTheStoredDepth) {
     clear(*table);
     TreeOnPosition t(c.fen);
     prepare(t, 3);
-    for (int i = 0; i < 3; ++i) t.tree->plies[c.ply - 3 + i] = c.before[i];
-    Move line[MaxPly];
-    search(*t.tree, 1, 1, c.alpha, c.alpha + 2000, c.flags, 0, c.ply, line);
+    for (int i = 0; i < 3; ++i) setPly(*t.tree, c.ply - 3 + i, c.before[i]);
+    searchAt(*t.tree, c.ply, 1, c.alpha, c.alpha + 2000, c.flags);
     TransEntry* e = probe(*table, t.position.code, 0);
     ASSERT_NE(e, nullptr) << c.name;
     EXPECT_EQ(entryDepth(*e), c.extended ? 2 : 1) << c.name;
@@ -275,9 +273,8 @@ TEST_F(SearchTest, MateThreatFoundByTheNullMoveExtends) {
     clear(*table);
     TreeOnPosition t(c.fen);
     prepare(t, 3);
-    t.tree->plies[0] = PlyRecord{0, NoMove, 0};
-    Move line[MaxPly];
-    search(*t.tree, 1, 5, -50, 50, Extend, 0, 1, line);
+    setPly(*t.tree, 0, Ply{0, NoMove, 0});
+    searchAt(*t.tree, 1, 5, -50, 50, Extend);
     TransEntry* e = probe(*table, t.position.code, 0);
     ASSERT_NE(e, nullptr) << c.fen;
     EXPECT_EQ(entryDepth(*e), c.storedDepth) << c.fen;
@@ -289,10 +286,10 @@ TEST_F(SearchTest, PliesStayInsideTheTables) {
   TreeOnPosition t("4k3/8/8/8/8/8/8/Q3K2R w - -");
   prepare(t, 4);
   t.keys.count = 0;
-  for (int ply = 61; ply <= MaxPly + 1; ++ply) {
-    for (int q = 0; q < MaxPly; ++q) t.tree->plies[q] = PlyRecord{0, NoMove, 0};
-    Move line[MaxPly];
-    int score = search(*t.tree, 1, 100, -Infinity, Infinity, DrawDetect | CollectPv | Extend, 0, ply, line);
+  for (int ply = 61; ply <= MaxPly; ++ply) {
+    for (int q = 0; q < ply; ++q) setPly(*t.tree, q, Ply{0, NoMove, 0});
+    const Move* line = stackAt(*t.tree, ply)->pv;
+    int score = searchAt(*t.tree, ply, 100, -Infinity, Infinity, DrawDetect | CollectPv | Extend);
     EXPECT_GT(score, 500) << ply;
     bool ended = false;
     for (int i = 0; i < MaxPly && !ended; ++i) ended = (line[i] & 0xFF) == 0xFF;
@@ -377,15 +374,15 @@ TEST_F(SearchTest, QuietCutOffRewardsAndCaptureCutOffDoesNot) {
     TreeOnPosition t("8/8/8/4k3/8/8/4P3/4K3 w - -");
     prepare(t, 7);
     Move first = t.move("e2e3");
-    ASSERT_EQ(rootSearch(*t.tree, 1, 6, -200000, -100000, DrawDetect | Extend, 0) >= -100000, true);
-    EXPECT_EQ(t.tree->killer1[White][0], first);
+    ASSERT_EQ(rootSearch(*t.tree, 6, -200000, -100000, DrawDetect | Extend, 0) >= -100000, true);
+    EXPECT_EQ(stackAt(*t.tree, 0)->killers[White][0], first);
     EXPECT_EQ(t.tree->history[White][Pawn][20], 9);
   }
   {
     TreeOnPosition t("3q3k/8/8/8/8/8/8/3QK3 w - -");
     prepare(t, 2);
-    EXPECT_GE(rootSearch(*t.tree, 1, 1, 0, 100, DrawDetect | Extend, 0), 100);
-    EXPECT_EQ(t.tree->killer1[White][0], NoMove);
+    EXPECT_GE(rootSearch(*t.tree, 1, 0, 100, DrawDetect | Extend, 0), 100);
+    EXPECT_EQ(stackAt(*t.tree, 0)->killers[White][0], NoMove);
     for (int s = 0; s < 64; ++s) EXPECT_EQ(t.tree->history[White][Queen][s], 0);
   }
 }
@@ -398,64 +395,36 @@ TEST_F(SearchTest, ExactRootEntryEndsTheIterationWithoutOutput) {
   Move e4 = t.move("e2e4");
   store(*table, t.position.code, 20, 37, e4, BoundExact, 0);
   t.tree->bestScore = 37;
-  testing::internal::CaptureStdout();
+  ReportLog log;
+  t.tree->limits.report = log.reporter();
   iterate(*t.tree);
-  std::fflush(stdout);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(log.of(ReportKind::Line).empty());
+  // The answer is still reported, as the search's last word.
+  const auto finished = log.of(ReportKind::Finished);
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].bestMove, e4);
+  EXPECT_EQ(finished[0].line[0], e4);
+  EXPECT_EQ(finished[0].score, 37);
   EXPECT_EQ(t.tree->bestMove, e4);
   EXPECT_EQ(t.tree->bestScore, 37);
   EXPECT_EQ(t.tree->nodes, 3u);
 }
 
-std::string captured(Position& p, int depth, int score, int ms, unsigned nodes, UndoRecord* line) {
-  testing::internal::CaptureStdout();
-  reportThinking(p, ThinkingReport{depth, score, ms, nodes, line}, ThinkingStyle::ClassicXboard);
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
-
-TEST(Thinking, LayoutAndMarkers) {
-  const struct {
-    Move end;
-    const char* marker;
-  } cases[] = {{PvQuiesce, ""},     {PvNull, " NULL"}, {PvHash, " HASH"}, {PvMate, "#"},
-               {PvStalemate, " STALE"}, {PvRepetition, " REP"}, {PvFifty, ""}, {PvTablebase, " EGTB"}};
-  for (auto& c : cases) {
-    TreeOnPosition t(StartFen);
-    UndoRecord line[4];
-    line[0].move = t.move("e2e4");
-    UndoRecord after;
-    after.move = line[0].move;
-    makeMove(t.position, after);
-    line[1].move = t.move("e7e5");
-    unmakeMove(t.position, after);
-    line[2].move = c.end;
-    std::uint64_t code = t.position.code;
-    EXPECT_EQ(captured(t.position, 5, 23, 1230, 45678, line),
-              std::string("   5      23    123    45678  e2e4 e7e5 ") + c.marker + "\n");
-    EXPECT_EQ(t.position.code, code);
-  }
-  TreeOnPosition black("4k3/8/8/8/8/8/8/4K3 b - -");
-  UndoRecord line[2];
-  line[0].move = black.move("e8d8");
-  line[1].move = PvQuiesce;
-  EXPECT_EQ(captured(black.position, 12, 150, 99999, 7, line), "  12    -150   9999        7  e8d8 \n");
-  line[0].move = PvMate;
-  EXPECT_EQ(captured(black.position, 1, -99999, 5, 1, line), "   1   99999      0        1  #\n");
-}
-
 TEST_F(SearchTest, ThinkingLinesFromTheRoot) {
   TreeOnPosition t("6k1/5ppp/8/8/8/8/8/3QK2R w - -");
   limits.post = true;
-  limits.minOutputDepth = 99;  // only mate scores print
+  limits.minOutputDepth = 99;  // only mate scores are reported
+  ReportLog log;
+  limits.report = log.reporter();
   prepare(t, 6);
-  testing::internal::CaptureStdout();
   iterate(*t.tree);
-  std::fflush(stdout);
-  std::string out = testing::internal::GetCapturedStdout();
-  ASSERT_FALSE(out.empty());
-  EXPECT_EQ(out.substr(0, 13), "   1   99998 ") << out;
-  EXPECT_NE(out.find("  d1d8 #\n"), std::string::npos) << out;
+  const auto lines = log.of(ReportKind::Line);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].depth, 1);
+  EXPECT_EQ(lines[0].score, MateScore - 1);
+  EXPECT_EQ(t.text(lines[0].line[0]), "d1d8");
+  EXPECT_EQ(lines[0].line[1], PvMate);
+  EXPECT_EQ(lines[0].position, &t.position);
 }
 
 TEST_F(SearchTest, QuiescenceStandsPatWithoutCaptures) {

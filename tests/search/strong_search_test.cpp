@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
 
 #include "search/iterate.h"
 #include "search/shared_table.h"
-#include "search/thinking.h"
 #include "search/time_manager.h"
 #include "search/trans_table.h"
 #include "search_fixture.h"
@@ -28,7 +25,6 @@ class StrongSearch : public testing::Test {
     clear(*table);
     transTable = table;
     limits.mode = SearchMode::Strong;
-    limits.style = ThinkingStyle::EngineView;
     limits.post = false;
     limits.analysis = true;
   }
@@ -93,24 +89,20 @@ TEST_F(StrongSearch, MateDistanceThroughTheTable) {
   TreeOnPosition t("rnbq1bnr/pp1p1p1p/3pk3/3NP1p1/5p2/5N2/PPP1Q1PP/R1B1KB1R w - -");
   limits.post = true;
   limits.minOutputDepth = 1;
-  testing::internal::CaptureStdout();
+  ReportLog log;
+  limits.report = log.reporter();
   run(t, 18);
-  std::fflush(stdout);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(t.text(t.tree->bestMove), "f3d4") << out;
-  EXPECT_EQ(t.tree->bestScore, MateScore - 7) << out;
-  // Every mate shown for e5d6 takes at least six moves.
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    int depth = 0, score = 0;
-    char first[8] = "";
-    if (std::sscanf(line.c_str(), "%d %d %*d %*d %7s", &depth, &score, first) == 3 && std::string(first) == "e5d6" &&
-        score > 100000) {
-      EXPECT_GE(score, 100006) << line;
+  EXPECT_EQ(t.text(t.tree->bestMove), "f3d4");
+  EXPECT_EQ(t.tree->bestScore, MateScore - 7);
+  bool mateInFourShown = false;
+  for (const SearchReport& r : log.of(ReportKind::Line)) {
+    // Every mate reported for e5d6 takes at least six moves (eleven plies).
+    if (t.text(r.line[0]) == "e5d6" && r.score > MateBound) {
+      EXPECT_LE(r.score, MateScore - 11) << r.depth;
     }
+    mateInFourShown |= r.score == MateScore - 7;
   }
-  EXPECT_NE(out.find(" 100004 "), std::string::npos) << out;
+  EXPECT_TRUE(mateInFourShown);
 }
 
 TEST(StrongTable, MateScoresCountFromTheNode) {
@@ -163,27 +155,6 @@ TEST(StrongTable, TornEntryIsNotFound) {
   for (std::uint32_t i = 0; i < t.entryCount; ++i)
     if (t.entries[i].info) t.entries[i].score ^= 1 << 20;
   EXPECT_FALSE(probeShared(t, code, 0, hit));
-}
-
-TEST(StrongThinking, EngineViewAndXboardMates) {
-  Position white, black;
-  ASSERT_EQ(setFromFen(white, "4k3/8/8/8/8/8/8/4K3 w - -"), 0);
-  ASSERT_EQ(setFromFen(black, "4k3/8/8/8/8/8/8/4K3 b - -"), 0);
-  const struct {
-    int score, classicWhite, classicBlack, engine;
-  } cases[] = {
-      {35, 35, -35, 35},
-      {MateScore - 1, MateScore - 1, -(MateScore - 1), 100001},
-      {MateScore - 7, MateScore - 7, -(MateScore - 7), 100004},
-      {-(MateScore - 2), -(MateScore - 2), MateScore - 2, -100001},
-      {-(MateScore - 6), -(MateScore - 6), MateScore - 6, -100003},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(shownScore(white, c.score, ThinkingStyle::ClassicXboard), c.classicWhite);
-    EXPECT_EQ(shownScore(black, c.score, ThinkingStyle::ClassicXboard), c.classicBlack);
-    EXPECT_EQ(shownScore(white, c.score, ThinkingStyle::EngineView), c.engine);
-    EXPECT_EQ(shownScore(black, c.score, ThinkingStyle::EngineView), c.engine);
-  }
 }
 
 TEST(StrongTime, PlansStayInsideTheClock) {

@@ -19,7 +19,6 @@ class ThreadsStrong : public testing::Test {
     testing::internal::GetCapturedStdout();
     transTable = table.get();
     limits.mode = SearchMode::Strong;
-    limits.style = ThinkingStyle::EngineView;
     limits.post = false;
     limits.analysis = true;
     limits.threads = 4;
@@ -41,12 +40,20 @@ TEST_F(ThreadsStrong, FourThreadsAgreeOnTheMateAndCountEveryThread) {
   EXPECT_EQ(t.position.code, code);
   EXPECT_EQ(t.keys.count, 1);
   ASSERT_TRUE(t.tree->helpers);
-  EXPECT_EQ(t.tree->helpers->running, 3);
+  SearchHelpers& pool = *t.tree->helpers;
+  EXPECT_EQ(pool.running, 3);
+  std::thread::id threads[3];
   for (int i = 0; i < 3; ++i) {
-    const Helper& h = *t.tree->helpers->helpers[i];
-    EXPECT_FALSE(h.thread.joinable());
+    const Helper& h = *pool.helpers[i];
+    EXPECT_FALSE(h.searching);
     EXPECT_EQ(h.position.code, code);
+    threads[i] = h.thread.get_id();
   }
+  // The helpers wait between searches: the next search runs on the same threads.
+  prepareSearch(*t.tree, t.position, &t.keys, 0, 0, 0, limits);
+  iterate(*t.tree);
+  EXPECT_EQ(t.tree->bestScore, MateScore - 5);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pool.helpers[i]->thread.get_id(), threads[i]) << i;
 }
 
 TEST_F(ThreadsStrong, StopEndsTheMainSearchAndEveryHelper) {
@@ -59,13 +66,29 @@ TEST_F(ThreadsStrong, StopEndsTheMainSearchAndEveryHelper) {
   search.join();
   EXPECT_TRUE(isPseudoLegal(t.position, t.tree->bestMove));
   EXPECT_GT(helperNodes(*t.tree), 0u);
-  for (int i = 0; i < t.tree->helpers->running; ++i) EXPECT_FALSE(t.tree->helpers->helpers[i]->thread.joinable());
+  for (int i = 0; i < t.tree->helpers->running; ++i) EXPECT_FALSE(t.tree->helpers->helpers[i]->searching);
   // The next search with one thread starts no helper.
   limits.threads = 1;
   limits.depthLimit = 4;
   prepareSearch(*t.tree, t.position, &t.keys, 0, 0, 0, limits);
   iterate(*t.tree);
   EXPECT_EQ(t.tree->helpers->running, 0);
+}
+
+TEST_F(ThreadsStrong, SeveralLinesWithFourThreads) {
+  TreeOnPosition t("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 9");
+  limits.depthLimit = 9;
+  limits.multiPv = 3;
+  limits.post = true;
+  limits.minOutputDepth = 1;
+  ReportLog log;
+  limits.report = log.reporter();
+  prepareSearch(*t.tree, t.position, &t.keys, 0, 0, 0, limits);
+  iterate(*t.tree);
+  const auto lines = log.of(ReportKind::Line);
+  ASSERT_EQ(lines.size(), 3u * 8);
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].multiPv, static_cast<int>(i % 3) + 1) << i;
+  EXPECT_EQ(t.tree->bestMove, lines[lines.size() - 3].line[0]);
 }
 
 // The whole engine with four threads: play, pondering and analysis end as with one.
@@ -95,6 +118,33 @@ TEST(ThreadsStrongProtocol, PlayPonderAndAnalysisWithFourThreads) {
   const std::string rest = engine.readAll();
   EXPECT_EQ(rest.find("move "), std::string::npos) << rest;
   EXPECT_EQ(engine.wait(), 0);
+}
+
+// UCI with four threads: the info lines read the shared table while helpers write it
+// (run under ThreadSanitizer in CI, where any race fails the exit status).
+TEST(ThreadsStrongProtocol, UciSearchesWithFourThreads) {
+  EngineProcess engine("HASH_SIZE 8\n", {}, {"--uci"});
+  engine.sendLine("setoption name SearchMode value strong");
+  engine.sendLine("setoption name Threads value 4");
+  engine.sendLine("position startpos moves e2e4 c7c5 g1f3");
+  const char* searches[] = {"go movetime 1500", "go depth 9 searchmoves d7d6 b8c6", "go infinite"};
+  for (const char* go : searches) {
+    engine.sendLine(go);
+    if (std::string(go) == "go infinite") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      engine.sendLine("stop");
+    }
+    const auto lines = engine.readUntil("bestmove", 60000);
+    ASSERT_FALSE(lines.empty()) << go;
+    EXPECT_EQ(lines.back().rfind("bestmove ", 0), 0u) << go << ": " << lines.back();
+    EXPECT_GE(lines.size(), 2u) << go;
+    if (std::string(go).find("searchmoves") != std::string::npos) {
+      EXPECT_TRUE(lines.back().rfind("bestmove d7d6", 0) == 0 || lines.back().rfind("bestmove b8c6", 0) == 0)
+          << lines.back();
+    }
+  }
+  engine.sendLine("quit");
+  EXPECT_EQ(engine.wait(60000), 0);
 }
 
 }  // namespace

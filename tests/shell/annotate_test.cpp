@@ -12,6 +12,7 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "shell/annotate.h"
+#include "shell/engine.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
 #include "pgn/pgn_test_util.h"
@@ -25,7 +26,8 @@ constexpr const char* QueenLost = "[Event \"b\"]\n1. e4 e5 2. Nf3 Qg5 3. Nxg5 Nc
 constexpr int DepthLimit = 3;  // iterations 1 and 2
 
 struct AnnotateTest : ::testing::Test {
-  std::unique_ptr<Game> game = std::make_unique<Game>();
+  std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+  Game* game = engine->game.get();
   std::string dir = makeScratchDir();
   std::string pgn = dir + "/games.pgn";
   std::string report = dir + "/report.txt";
@@ -40,7 +42,7 @@ struct AnnotateTest : ::testing::Test {
     writeFile(pgn, games);
     inOut.post = 1;
     ::testing::internal::CaptureStdout();
-    code = annotate(*game, pgn.c_str(), report.c_str(), 5000, DepthLimit, fromMove, toMove);
+    code = annotate(*engine, pgn.c_str(), report.c_str(), 5000, DepthLimit, fromMove, toMove);
     out = ::testing::internal::GetCapturedStdout();
   }
   std::vector<std::string> reportLines() const { return linesOf(readFile(report)); }
@@ -114,13 +116,13 @@ TEST_F(AnnotateTest, FilesThatCannotBeOpened) {
   inOut.post = 1;
   std::string missing = dir + "/missing.pgn";
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(annotate(*game, missing.c_str(), report.c_str(), 1000, DepthLimit, 1, 2), -1);
+  EXPECT_EQ(annotate(*engine, missing.c_str(), report.c_str(), 1000, DepthLimit, 1, 2), -1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Can't open pgn file " + missing + "\n");
   EXPECT_EQ(inOut.post, 1);
   writeFile(pgn, ShortGame);
   std::string noDir = dir + "/no/such/dir/report.txt";
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(annotate(*game, pgn.c_str(), noDir.c_str(), 1000, DepthLimit, 1, 2), -1);
+  EXPECT_EQ(annotate(*engine, pgn.c_str(), noDir.c_str(), 1000, DepthLimit, 1, 2), -1);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Can't open report file " + noDir + "\n");
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "shell/configuration.h"
 #include "shell/in_out.h"
 #include "support/engine_process.h"
 
@@ -58,8 +61,8 @@ TEST(Configuration, KeysValuesAndLimits) {
       {"HASH_SIZE 8 " + std::string(5000, ' ') + "x\nPAWN_HASH_SIZE 3\n", 32, 3, 1, 4, 8,
        "INI: line 1 is longer than 4095 characters: ignored\n"},
       {"HASH_SIZE 8\rPAWN_HASH_SIZE 3\r\nMINOUT 5\r\n", 8, 3, 1, 5, 8, ""},
-      {"BOOKLEARNING 2\n", 32, 2, 0, 4, 8, "INI: BOOKLEARNING 2 is neither 0 nor 1: learning is off\n"},
-      {"BOOKLEARNING word\n", 32, 2, 0, 4, 8, "INI: BOOKLEARNING word is neither 0 nor 1: learning is off\n"},
+      {"BOOKLEARNING 2\n", 32, 2, 0, 4, 8, "INI: BOOKLEARNING 2 is neither 0 nor 1: 0 is used\n"},
+      {"BOOKLEARNING word\n", 32, 2, 0, 4, 8, "INI: BOOKLEARNING word is neither 0 nor 1: 0 is used\n"},
       {"BOOKLEARNING 0\nBOOKLEARNING 1\n", 32, 2, 1, 4, 8, ""},
       {"EGTB_CACHE_SIZE 64\nDEBUG 1\nUNKNOWN 5\n", 32, 2, 1, 4, 64, ""},
       {"EGTB_CACHE_SIZE 5000\n", 32, 2, 1, 4, 2047, "INI: EGTB_CACHE_SIZE 5000 is outside 0..2047: 2047 is used\n"},
@@ -133,16 +136,24 @@ TEST(Configuration, SearchModeAndThreads) {
   resetConfiguration();
 }
 
-// The parallel search is announced in strong mode only.
-TEST(StartUp, SmpFeatureOnlyInStrongMode) {
-  for (const char* ini : {static_cast<const char*>(nullptr), "HASH_SIZE 4\n", "HASH_SIZE 4\nSEARCH_MODE strong\n"}) {
-    EngineProcess engine(ini);
+// The classic engine answers xboard with its feature line alone; the strong one keeps
+// its features, smp among them, for protover 2.
+TEST(StartUp, FeaturesByConfiguration) {
+  const struct {
+    const char* ini;
+    const char* answer;
+  } cases[] = {
+      {nullptr, "feature setboard=1 san=0 analyze=1 myname=\"Vendrake 2.28 Orv\"\n"},
+      {"HASH_SIZE 4\n", "feature setboard=1 san=0 analyze=1 myname=\"Vendrake 2.28 Orv\"\n"},
+      {"HASH_SIZE 4\nSEARCH_MODE strong\n", ""},
+  };
+  for (const auto& c : cases) {
+    EngineProcess engine(c.ini);
+    engine.readUntil(c.ini && std::string(c.ini).find("strong") != std::string::npos ? "feature done=0"
+                                                                                      : "feature done=1");
     engine.sendLine("xboard");
     engine.sendLine("quit");
-    const std::string out = engine.readAll();
-    const bool strong = ini && std::string(ini).find("strong") != std::string::npos;
-    EXPECT_EQ(out.find("feature smp=1\n") != std::string::npos, strong) << out;
-    EXPECT_NE(out.find("feature setboard=1 san=0 analyze=1 myname=\"Vendrake 2.28 Orv\"\n"), std::string::npos);
+    EXPECT_EQ(engine.readAll(), c.answer) << (c.ini ? c.ini : "no file");
     EXPECT_EQ(engine.wait(), 0);
   }
 }
@@ -163,6 +174,51 @@ TEST(StartUp, ConfiguredSizesAndMissingBook) {
             "feature done=0\nHash entries = 262144\nPawn Hash entries = 65536\n"
             "Can't open book file nothing-here.bin\nfeature done=1\n");
   EXPECT_EQ(engine.wait(), 0);
+}
+
+// vendrake.ini in the working directory, else in the user's configuration directory,
+// else beside the installation; relative paths of a file read from elsewhere start at
+// that file's directory.
+TEST(StartUp, ConfigurationIsLookedForWhereUsersKeepIt) {
+  const std::string config = makeScratchDir(), install = makeScratchDir();
+  std::filesystem::create_directories(config + "/vendrake");
+  std::filesystem::create_directories(install + "/bin");
+  std::filesystem::create_directories(install + "/share/vendrake");
+  std::filesystem::copy_file(VENDRAKE_BINARY, install + "/bin/vendrake");
+  writeFile(config + "/vendrake/vendrake.ini", "SEARCH_MODE strong\nBOOK_PATH book.bin\nEGTB_PATH tb;/abs\n");
+  writeFile(install + "/share/vendrake/vendrake.ini", "HASH_SIZE 8\nMULTI_PV 3\nEVAL_FILE none\n");
+  struct Case {
+    const char* what;
+    bool configHome;
+    const char* cwdIni;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"the user's configuration", true, nullptr,
+       {"option name BookFile type string default " + config + "/vendrake/book.bin",
+        "option name NalimovPath type string default " + config + "/vendrake/tb;/abs",
+        "option name SearchMode type combo default strong var classic var strong"}},
+      {"beside the installation", false, nullptr,
+       {"option name Hash type spin default 8 min 4 max 256", "option name MultiPV type spin default 3 min 1 max 256",
+        "option name EvalFile type string default none"}},
+      {"the working directory's first", true, "HASH_SIZE 16\nBOOK_PATH here.bin\n",
+       {"option name Hash type spin default 16 min 4 max 256", "option name BookFile type string default here.bin"}},
+  };
+  for (const Case& c : cases) {
+    const std::string cwd = makeScratchDir();
+    if (c.cwdIni) writeFile(cwd + "/vendrake.ini", c.cwdIni);
+    setenv("XDG_CONFIG_HOME", c.configHome ? config.c_str() : (cwd + "/none").c_str(), 1);
+    EngineProcess e({install + "/bin/vendrake", "--uci"}, cwd);
+    unsetenv("XDG_CONFIG_HOME");
+    e.sendLine("uci");
+    const std::vector<std::string> lines = e.readUntil("uciok");
+    for (const std::string& want : c.expected)
+      EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << c.what << ": " << want;
+    e.sendLine("quit");
+    EXPECT_EQ(e.wait(), 0);
+    std::filesystem::remove_all(cwd);
+  }
+  std::filesystem::remove_all(config);
+  std::filesystem::remove_all(install);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "board/position.h"
 #include "shell/dispatcher.h"
+#include "shell/engine.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
 #include "shell/protocol_state.h"
@@ -47,10 +48,14 @@ TEST(Dispatcher, CommandsSetTheirFields) {
       {"st", {&InOut::timeMs, 30000}, None},
       {"stop", {&InOut::timeMs, 30000}, None},  // not st
       {"otime 100", {&InOut::timeMs, 30000}, None},
+      {"st 0.05", {&InOut::timeMs, 50}, {&InOut::moveTimeMs, 50}},  // interfaces send fractions
+      {"st 2.5", {&InOut::timeMs, 2500}, {&InOut::moveTimeMs, 2500}},
       {"time 2147483647", {&InOut::timeMs, INT_MAX}, None},
       {"st -3000000", {&InOut::timeMs, INT_MIN}, None},
       {"level 40 5 0", {&InOut::movesPerControl, 40}, {&InOut::incrementMs, 0}},
       {"level 0 2:30 12", {&InOut::movesPerControl, 0}, {&InOut::incrementMs, 12000}},
+      {"level 0 1:00 0.5", {&InOut::movesPerControl, 0}, {&InOut::incrementMs, 500}},
+      {"level 0 1:00 x", {&InOut::movesPerControl, 0}, {&InOut::incrementMs, 500}},
       {"level 1 1 9999999", {&InOut::movesPerControl, 1}, {&InOut::incrementMs, INT_MAX}},
       {"level", {&InOut::movesPerControl, 1}, {&InOut::incrementMs, INT_MAX}},
       {"rating 2400 2600", {&InOut::ownRating, 2400}, {&InOut::oppRating, 2600}},
@@ -80,11 +85,12 @@ TEST(Dispatcher, CommandsSetTheirFields) {
   };
   resetProtocolState();
   inOut.bookLearning = 0;  // results here must not reach any book
-  auto game = std::make_unique<Game>();
+  auto engine = std::make_unique<Engine>();
+  Game* game = engine->game.get();
   char line[4096];
   for (const FieldCase& c : script) {
     std::snprintf(line, sizeof line, "%s\n", c.line);
-    dispatchCommand(*game, line);
+    dispatchCommand(*engine, line);
     for (const Check& check : {c.first, c.second})
       if (check.field) {
         EXPECT_EQ(inOut.*check.field, check.value) << c.line;
@@ -92,10 +98,10 @@ TEST(Dispatcher, CommandsSetTheirFields) {
   }
   EXPECT_EQ(game->position.code, Position().code);  // new went back to the initial position
   std::snprintf(line, sizeof line, "nopost\n");
-  dispatchCommand(*game, line);
+  dispatchCommand(*engine, line);
   EXPECT_EQ(inOut.post, 0);
   std::snprintf(line, sizeof line, "post\n");
-  dispatchCommand(*game, line);
+  dispatchCommand(*engine, line);
   EXPECT_EQ(inOut.post, 1);
   resetProtocolState();
 }

@@ -8,7 +8,9 @@
 #include "shell/dispatcher.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
+#include "shell/protocol_state.h"
 #include "shell/thinking.h"
+#include "shell/time_allocation.h"
 
 namespace {
 
@@ -94,6 +96,61 @@ TEST_F(GameTest, ResignationNeedsALongBadRun) {
   game->plyCount = 0;
 }
 
+// The side whose scores ran low resigns when it is the engine's: the mover after the
+// engine's own move, the side to move after the opponent's; never the engine's opponent.
+TEST_F(GameTest, OnlyTheEngineResignsForItsOwnSide) {
+  struct Case {
+    unsigned char scoresOf;
+    bool enginesMove;
+    int code;
+  } cases[] = {
+      {White, true, GameWhiteResigns},   // the engine, White, has just moved
+      {Black, true, GameOn},             // ... and would resign for Black, its opponent
+      {Black, false, GameBlackResigns},  // the engine, Black, is to move
+      {White, false, GameOn},
+  };
+  for (const Case& c : cases) {
+    for (bool debugLines : {true, false}) {
+      inOut.debugLines = debugLines;
+      setUp(StartFen);
+      game->plyCount = 30;
+      for (int back = 2; back <= 20; back += 2) {
+        game->scoreHistory[31 - back] = back <= 10 ? -700 : -550;
+        game->scoreSide[31 - back] = c.scoresOf;
+      }
+      Move move = NoMove;
+      ASSERT_TRUE(readLegalMove(game->position, "e2e4", move));
+      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(applyGameMove(*game, move, c.enginesMove), c.code) << int{c.scoresOf} << c.enginesMove;
+      // A debug line of the classic engine alone.
+      const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(out.rfind("fs=", 0), debugLines ? 0u : std::string::npos) << out;
+      EXPECT_EQ(err, "");
+    }
+  }
+  inOut.debugLines = true;
+  game->plyCount = 0;
+}
+
+// A game longer than the record keeps its later plies and takes back as far as it holds them.
+TEST_F(GameTest, ForgettingOldPliesKeepsThePosition) {
+  for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6"}) EXPECT_EQ(play(m), GameOn);
+  const Position before = game->position;
+  game->scoreHistory[3] = 17;
+  game->scoreSide[3] = Black;
+  forgetOldestPlies(*game, 3);
+  EXPECT_EQ(game->plyCount, 1);
+  EXPECT_EQ(game->scoreHistory[0], 17);
+  EXPECT_EQ(game->scoreSide[0], Black);
+  EXPECT_EQ(game->position.code, before.code);
+  EXPECT_FALSE(game->fromInitialPosition);
+  undoMove(*game);
+  EXPECT_EQ(game->plyCount, 0);
+  Move move = NoMove;
+  EXPECT_TRUE(readLegalMove(game->position, "b8c6", move));  // the position after 1. e4 e5 2. Nf3
+}
+
 // Moves that keep coming after the fifty-move end must neither overrun the
 // record nor the key history, and the game must still undo to its start.
 TEST_F(GameTest, FullRecordRefusesFurtherMoves) {
@@ -109,29 +166,50 @@ TEST_F(GameTest, FullRecordRefusesFurtherMoves) {
   EXPECT_EQ(game->position.code, Position().code);
 }
 
-TEST(TimeAllocation, BudgetsFromClockAndControl) {
+// xboard's clock at a ply, then the budget: classic mode divides the clock as it always
+// has, within half of what is left.
+TEST(TimeAllocation, ClassicBudgetsFromClockAndControl) {
+  struct Case {
+    int timeMs, incrementMs, movesPerControl, plies, overheadMs, budget;
+  } cases[] = {
+      {60000, 0, 0, 0, 0, 1500},
+      {10000, 0, 0, 0, 0, 250},  // st 10
+      {300000, 0, 40, 0, 0, 7317},
+      {300000, 0, 40, 78, 0, 150000},
+      {300000, 0, 40, 80, 0, 7317},
+      {300000, 12000, 40, 80, 0, 7317 + 9600},
+      {1000, 2000, 0, 0, 0, 500},  // an increment far above the clock
+      {60000, 0, 0, 0, 1000, 1475},
+      {50, 0, 0, 0, 100, 0},
+      // Saturated clocks give a budget whose two thirds the search can still compute.
+      {INT_MAX, INT_MAX, 1, 0, 0, INT_MAX / 2},
+      {INT_MIN, INT_MIN, 1, 0, 0, -(INT_MAX / 2)},
+  };
   auto game = std::make_unique<Game>();
-  inOut.movesPerControl = 0;
-  inOut.incrementMs = 0;
-  EXPECT_EQ(allocateTime(*game, 60000), 1500);
-  EXPECT_EQ(allocateTime(*game, 10000), 250);  // st 10
-  inOut.movesPerControl = 40;
-  EXPECT_EQ(allocateTime(*game, 300000), 7317);
-  game->plyCount = 78;
-  EXPECT_EQ(allocateTime(*game, 300000), 150000);
-  game->plyCount = 80;
-  EXPECT_EQ(allocateTime(*game, 300000), 7317);
-  inOut.incrementMs = 12000;
-  EXPECT_EQ(allocateTime(*game, 300000), 7317 + 9600);
-  // Saturated clocks give a budget whose two thirds the search can still compute.
-  inOut.movesPerControl = 1;
-  inOut.incrementMs = INT_MAX;
-  EXPECT_EQ(allocateTime(*game, INT_MAX), INT_MAX / 2);
-  inOut.incrementMs = INT_MIN;
-  EXPECT_EQ(allocateTime(*game, INT_MIN), -(INT_MAX / 2));
-  inOut.movesPerControl = 0;
-  inOut.incrementMs = 0;
+  for (const Case& c : cases) {
+    inOut.timeMs = c.timeMs;
+    inOut.incrementMs = c.incrementMs;
+    inOut.movesPerControl = c.movesPerControl;
+    game->plyCount = c.plies;
+    const MoveBudget b = allocateTime(xboardClock(*game), SearchMode::Classic, c.overheadMs);
+    EXPECT_EQ(b.hardMs, c.budget) << c.timeMs << " " << c.plies;
+    EXPECT_EQ(b.softMs, b.hardMs);
+  }
   game->plyCount = 0;
+  resetProtocolState();
+}
+
+// Strong mode plans a target below a limit; a move time is kept to, less a small reserve.
+TEST(TimeAllocation, StrongPlanWithinTheClock) {
+  for (int timeMs : {100, 5000, 60000, 3600000}) {
+    const MoveBudget b = allocateTime({timeMs, 0, 0, 0}, SearchMode::Strong, 0);
+    EXPECT_LE(b.softMs, b.hardMs) << timeMs;
+    EXPECT_LT(b.hardMs, timeMs) << timeMs;
+    EXPECT_LT(allocateTime({timeMs, 0, 0, 0}, SearchMode::Strong, timeMs / 4).hardMs, b.hardMs) << timeMs;
+  }
+  const MoveBudget fixed = allocateTime({0, 0, 0, 1000}, SearchMode::Strong, 0);
+  EXPECT_EQ(fixed.softMs, 950);
+  EXPECT_EQ(fixed.hardMs, 950);
 }
 
 TEST(BookLearning, WhoLearnsFromWhat) {

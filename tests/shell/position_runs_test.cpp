@@ -8,6 +8,7 @@
 #include "eval/evaluation.h"
 #include "shell/position_runs.h"
 #include "board/test_positions.h"
+#include "shell/engine.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
 #include "pgn/pgn_test_util.h"
@@ -61,7 +62,8 @@ TEST(PositionRuns, TestEvalPrintsEachEvaluationFromWhitesView) {
 }
 
 TEST(PositionRuns, ProfileSearchesEveryPositionInAnalysisMode) {
-  auto game = std::make_unique<Game>();
+  auto engine = std::make_unique<Engine>();
+  Game* game = engine->game.get();
   const int savedDepth = inOut.depthLimit;
   inOut.depthLimit = 2;  // one iteration per position
   inOut.post = 0;
@@ -70,7 +72,7 @@ TEST(PositionRuns, ProfileSearchesEveryPositionInAnalysisMode) {
     SCOPED_TRACE(seconds);
     inOut.mode = ModePlay;
     ::testing::internal::CaptureStdout();
-    runProfile(*game, seconds);
+    runProfile(*engine, seconds);
     std::vector<std::string> lines = linesOf(::testing::internal::GetCapturedStdout());
     EXPECT_EQ(lines.size(), 65u);
     for (int k = 0; k < ProfilePositionCount && k < static_cast<int>(lines.size()); ++k)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol_session.h"
+#include "shell/input_reader.h"
 
 namespace {
 
@@ -60,6 +61,51 @@ TEST(ProtocolSessions, EveryLineGetsASoundAnswer) {
        // each of the four positions of the cycle comes a third time
        repeated(lit("1/2-1/2 { triple repeat }\ngame is a draw\n"), 4) +
            lit("1/2-1/2 { 50 moves rule }\ngame is a draw\n1/2-1/2 { game too long }\ngame is a draw\n")},
+  };
+  runAll(sessions);
+}
+
+// Faults that clients found, each with the answer it gets now.
+TEST(ThreadsProtocolSessions, MendedFaultsStayMended) {
+  // Black (the engine) keeps losing pawns: it resigns for itself.
+  std::vector<std::string> resigning = {"setboard 4k3/8/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1", "sd 3", "nopost"};
+  for (const char* m : {"a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3", "g2g3", "h2h3", "a3a4", "b3b4", "c3c4"})
+    resigning.insert(resigning.end(), {"force", m, "go", "@until move"});
+  resigning.push_back("quit");
+  std::string shuffle;
+  for (int i = 0; i < 300; ++i) shuffle += " g1f3 g8f6 f3g1 f6g8";
+  const std::string longGame = "position startpos moves" + shuffle + " e2e4";  // 1201 plies, 6 KB
+  const std::string uciBest = R"((info [^\n]*\n)*bestmove [a-h][1-8][a-h][1-8][^\n]*\n)";
+  const std::vector<std::string> uci = {"--uci"};
+  const std::vector<Session> sessions = {
+      {"the engine resigns for its own side", resigning,
+       R"(((move|fs=)[^\n]*\n)*1-0 \{ black resigns \}\ncomputer mates\n)", 30000},
+      {"remove takes back two plies",
+       {"force", "e2e4", "e7e5", "g1f3", "b8c6", "remove", "print", "quit"},
+       dumpAfter({"force", "e2e4", "e7e5"})},
+      {"easy ends pondering",
+       {"hard", "post", "st 2", "e2e4", "@until Hint", "easy", "xboard", "@sleep 1500", "quit"},
+       R"(([^\n]*\n)*move [a-h][1-8][a-h][1-8]\nHint: [a-h][1-8][a-h][1-8]\n)" + std::string("(") + ThinkingLines +
+           ")?" + lit(FeatureLine),
+       20000},
+      {"analysis of a mate in one shows its line each time",
+       {"setboard 7k/8/6K1/8/8/8/8/1Q6 w - -", "post", "analyze", "@sleep 300", "exit", "analyze", "@sleep 300",
+        "exit", "quit"},
+       repeated(R"( +1 +99998 +\d+ +\d+  b1b8 #?\n)", 2)},
+      {"quit with a blank behind it", {"xboard", "quit "}, lit(FeatureLine), 5000},
+      {"UCI quit with a tab behind it", {"isready", "quit\t"}, "readyok\n", 5000, Session{}.ini, uci},
+      {"UCI depth, nodes and mate 0 answer at once",
+       {"go depth 0", "@until bestmove", "go nodes 0", "@until bestmove", "go mate 0", "@until bestmove", "quit"},
+       uciBest + uciBest + uciBest, 10000, Session{}.ini, uci},
+      {"a UCI game longer than 4094 characters and 1024 plies",
+       {longGame, "go depth 2", "@until bestmove", "quit"},
+       R"((info [^\n]*\n)*bestmove [a-h][78][a-h][56][^\n]*\n)", 10000, Session{}.ini, uci},
+      {"a UCI line too long to keep leaves no position behind",
+       {longGame, "position startpos moves" + std::string(LongestLine, 'x'), "go depth 1", "@until bestmove",
+        "position startpos", "go depth 1", "@until bestmove", "quit"},
+       "info string line too long: discarded\ninfo string no position: the last position line was too long\n"
+       "bestmove 0000\n" + uciBest,
+       20000, Session{}.ini, uci},
   };
   runAll(sessions);
 }

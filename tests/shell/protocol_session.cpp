@@ -36,8 +36,8 @@ std::string dumpAfter(const std::vector<std::string>& lines) {
 
 std::string runSession(const Session& s) {
   const auto start = std::chrono::steady_clock::now();
-  EngineProcess e(s.ini, {}, s.args);
-  if (s.args.empty()) e.readUntil("feature done=1");
+  EngineProcess e(s.ini, s.files, s.args);
+  if (s.args.empty()) e.readUntil(s.startUp);
   std::string out;
   for (const std::string& step : s.steps) {
     if (step.rfind("@until ", 0) == 0) {

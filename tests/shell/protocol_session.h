@@ -14,7 +14,14 @@ struct Session {
   int maxMs = 30000;     // from the first step to the exit
   const char* ini = "HASH_SIZE 4\nPAWN_HASH_SIZE 1\n";
   std::vector<std::string> args = {};
+  // The last start-up line of xboard, read before the steps (not with args).
+  const char* startUp = "feature done=1";
+  // Files put in the engine's directory first: name, content.
+  std::vector<std::pair<std::string, std::string>> files = {};
 };
+
+// The strong configuration speaks the extended xboard protocol.
+inline constexpr const char* StrongIni = "HASH_SIZE 4\nPAWN_HASH_SIZE 1\nSEARCH_MODE strong\n";
 
 // Runs one session; empty when it met its expectations, else what went wrong.
 std::string runSession(const Session& s);

@@ -22,4 +22,5 @@ inline void resetProtocolState(const ProtocolStart& start = {}) {
   inOut.incrementMs = 0;
   inOut.movesPerControl = 0;
   inOut.bookLearning = start.bookLearning;
+  inOut.moveTimeMs = 0;
 }

@@ -67,6 +67,8 @@ void EngineProcess::start(const std::vector<std::string>& command, const std::st
       if (err >= 0) dup2(err, 2);
     }
     if (chdir(dir.c_str()) != 0) _exit(126);
+    // The engine also reads the user's vendrake.ini: a test sees only its own.
+    setenv("XDG_CONFIG_HOME", "/nonexistent/vendrake-tests", 0);
     execvp(argv[0], argv.data());
     _exit(127);
   }

@@ -12,11 +12,11 @@
 // Calls visit(position) for each start position and for each position after
 // up to `plies` random legal moves from it. The sequence is the same on every run.
 template <class Visit>
-void walkRandomGames(const char* const* fens, int count, int plies, Visit visit) {
+void walkRandomGames(const char* const* fens, int count, int plies, Visit visit, bool chess960 = false) {
   std::uint64_t seed = 12345;
   for (int i = 0; i < count; ++i) {
     Position p;
-    if (setFromFen(p, fens[i]) != 0) continue;
+    if (setFromFen(p, fens[i], chess960) != 0) continue;
     for (int ply = 0;; ++ply) {
       visit(p);
       if (ply == plies) break;

@@ -1,4 +1,5 @@
-// libFuzzer target: FEN text. A position that is accepted and playable (both
+// libFuzzer target: FEN text, by the standard or the Chess960 rules. An accepted
+// position is written back as FEN to the same key. One that is playable (both
 // kings, the side not to move not in check) must generate only pseudo-legal
 // moves, each of which make and unmake restore exactly, and survive a perft.
 
@@ -22,7 +23,7 @@ bool samePosition(const Position& a, const Position& b) {
   for (int sq = 0; sq < 64; ++sq)
     if (a.slotAt[sq] != b.slotAt[sq]) return false;
   return a.code == b.code && a.pawnCode == b.pawnCode && a.castle == b.castle && a.epSquare == b.epSquare &&
-         a.side == b.side && a.wmaterial == b.wmaterial && a.bmaterial == b.bmaterial &&
+         a.side == b.side && a.chess960 == b.chess960 && a.wmaterial == b.wmaterial && a.bmaterial == b.bmaterial &&
          a.wpmaterial == b.wpmaterial && a.bpmaterial == b.bpmaterial;
 }
 
@@ -30,13 +31,18 @@ bool samePosition(const Position& a, const Position& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  // Odd lengths are read by the Chess960 rules.
+  const bool chess960 = size % 2 != 0;
   Position position;
   const Position before = position;
-  if (setFromFen(position, text.c_str()) != 0) {
+  if (setFromFen(position, text.c_str(), chess960) != 0) {
     // A refused text leaves the position as it was.
     if (!samePosition(position, before)) std::abort();
     return 0;
   }
+  // The FEN written back describes the same position.
+  Position again;
+  if (setFromFen(again, fenText(position, 0, 1).c_str(), chess960) != 0 || again.code != position.code) std::abort();
   if (!slotLive(position, White, 0) || !slotLive(position, Black, 0)) return 0;
   if (inCheck(position, static_cast<int>(position.side) ^ 1) != 0) return 0;
   Move list[MaxMoves];

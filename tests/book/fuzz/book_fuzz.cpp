@@ -1,6 +1,6 @@
 // libFuzzer target: book files and mkbook. An even first byte makes the rest a
 // book file that is followed, drawn from, shown, checked, learnt into and
-// checked again; an odd one makes it PGN text for mkbook, whose book must then
+// checked again, then opened as whichever kind of book it holds (ours or Polyglot); an odd one makes it PGN text for mkbook, whose book must then
 // check without errors.
 
 #include <unistd.h>
@@ -14,7 +14,9 @@
 
 #include "board/make_move.h"
 #include "board/move.h"
+#include "board/movegen.h"
 #include "book/book_build.h"
+#include "book/book_choice.h"
 
 namespace {
 
@@ -71,6 +73,28 @@ void useBook(const std::string& path, std::uint8_t seed) {
   takeOutput();
 }
 
+// The same bytes as a book of either kind, by content: whatever is open gives
+// only legal moves along a game of book moves.
+void useEitherBook(const std::string& path, std::uint8_t seed) {
+  Book own;
+  PolyglotBook polyglot;
+  std::string message;
+  if (openBook(own, polyglot, path.c_str(), message) == BookFormat::Neither && message.empty()) std::abort();
+  seedRandom(own, seed);
+  Position position;
+  for (int ply = 0; ply < 40; ++ply) {
+    printBookLine(own, polyglot, position);
+    Move move = NoMove;
+    if (!bookMove(own, polyglot, position, move)) break;
+    if (!isPseudoLegal(position, move) || !keepsKingSafe(position, move)) std::abort();
+    followMove(own, move);
+    UndoRecord record{};
+    record.move = move;
+    makeMove(position, record);
+  }
+  takeOutput();
+}
+
 void buildBook(const std::string& pgn, int depth) {
   Book book;
   const std::string path = directory + "/built.bin";
@@ -99,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = directory + "/book.bin";
     writeFile(path, data + 1, size - 1);
     useBook(path, data[0]);
+    useEitherBook(path, data[0]);
   } else {
     const std::string path = directory + "/games.pgn";
     writeFile(path, data + 1, size - 1);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "shell/configuration.h"
 #include "shell/in_out.h"
 
 namespace {

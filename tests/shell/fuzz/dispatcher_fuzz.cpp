@@ -9,9 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "eval/pawn_table.h"
-#include "search/trans_table.h"
 #include "shell/command_loop.h"
+#include "shell/engine.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
 #include "../protocol_state.h"
@@ -35,8 +34,6 @@ bool leftOut(const std::string& line) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!std::freopen("/dev/null", "w", stdout)) return 0;
-  transTable = new TransTable(4);
-  pawnTable = new PawnTable(1);
   return 0;
 }
 
@@ -51,11 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at = end;
   }
   resetProtocolState({.timeMs = 0, .depthLimit = 3, .bookLearning = 0});
-  static Game* game = new Game();
-  newGame(*game, nullptr);
+  static Engine* engine = [] {
+    inOut.hashMb = 4;
+    inOut.pawnHashMb = 1;
+    auto* e = new Engine();
+    startEngine(*e);
+    return e;
+  }();
+  newGame(*engine->game, nullptr);
   std::FILE* in = fmemopen(session.data(), session.size(), "rb");
   if (!in) return 0;
-  runCommandLoop(*game, in, false);
+  runCommandLoop(*engine, in, false);
   std::fclose(in);
   return 0;
 }

@@ -1,0 +1,25 @@
+# Makes the shipped opening book: the engine's mkbook over the master games.
+#   cmake -DENGINE=vendrake -DGAMES=games.pgn.xz -DBOOK=out/book.bin -DDEPTH=12 -P make_book.cmake
+# The book is made in a directory of its own and moved into place when whole.
+foreach(var ENGINE GAMES BOOK DEPTH)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "make_book.cmake needs -D${var}=...")
+  endif()
+endforeach()
+find_program(XZ xz REQUIRED)
+get_filename_component(out_dir "${BOOK}" DIRECTORY)
+set(work "${out_dir}/.book")
+file(REMOVE_RECURSE "${work}")
+file(MAKE_DIRECTORY "${work}")
+execute_process(COMMAND ${XZ} -dc "${GAMES}" OUTPUT_FILE "${work}/games.pgn" RESULT_VARIABLE status)
+if(status)
+  message(FATAL_ERROR "cannot unpack ${GAMES}")
+endif()
+file(WRITE "${work}/commands" "mkbook games.pgn book.bin ${DEPTH}\nquit\n")
+execute_process(COMMAND "${ENGINE}" INPUT_FILE "${work}/commands" OUTPUT_VARIABLE output ERROR_VARIABLE errors
+                WORKING_DIRECTORY "${work}" RESULT_VARIABLE status)
+if(status OR NOT EXISTS "${work}/book.bin")
+  message(FATAL_ERROR "mkbook failed (${status}):\n${output}\n${errors}")
+endif()
+file(RENAME "${work}/book.bin" "${BOOK}")
+file(REMOVE_RECURSE "${work}")

@@ -1,0 +1,61 @@
+#include "search/strong_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "board/attack.h"
+#include "board/exchange.h"
+#include "board/tables.h"
+
+namespace {
+
+constexpr int ReverseFutilityMargin = 90;
+constexpr int RazorMargins[4] = {0, 250, 350, 450};
+constexpr int FutilityBase = 80;
+constexpr int FutilityPerPly = 90;
+
+struct ReductionTable {
+  int r[64][64];
+  ReductionTable() {
+    for (int d = 0; d < 64; ++d)
+      for (int m = 0; m < 64; ++m)
+        r[d][m] = d == 0 || m == 0 ? 0 : static_cast<int>(0.75 + std::log(d) * std::log(m) / 2.25);
+  }
+};
+
+}  // namespace
+
+bool reverseFutilityPrunes(int depth, int eval, int beta, bool improving) {
+  return depth <= 6 && eval - ReverseFutilityMargin * (depth - (improving ? 1 : 0)) >= beta;
+}
+
+int razorMargin(int depth) { return RazorMargins[std::clamp(depth, 0, 3)]; }
+
+int lateMoveLimit(int depth, bool improving) { return improving ? 3 + depth * depth : (3 + depth * depth) / 2; }
+
+bool futileQuiet(int depth, int eval, int alpha) { return eval + FutilityBase + FutilityPerPly * depth <= alpha; }
+
+int baseReduction(int depth, int moveCount) {
+  static const ReductionTable table;
+  return table.r[std::min(depth, 63)][std::min(moveCount, 63)];
+}
+
+int quietExchange(const Position& p, Move move) {
+  if (!isOrdinary(move)) return 0;
+  const int own = static_cast<int>(p.side & 1), opp = own ^ 1;
+  const unsigned type = p.slotType[own][moveSlot(move)];
+  if (type >= 7 || type == King) return 0;
+  const int to = moveTo(move) & 63;
+  const unsigned enemy = attackWord(p, to, opp);
+  if (enemy == 0) return 0;
+  unsigned mine = attackWord(p, to, own);
+  if (type != Pawn && mine >= AttackUnit[type]) mine -= AttackUnit[type];
+  return staticExchange(0, MaterialUnits[type], mine, enemy);
+}
+
+bool isCapture(const Position& p, Move move) {
+  if (isEnPassant(move)) return true;
+  if (isCastling(move)) return false;
+  const int opp = static_cast<int>(p.side & 1) ^ 1;
+  return (p.pieceBB[opp][0] & SquareBit[moveTo(move) & 63]) != 0;
+}
