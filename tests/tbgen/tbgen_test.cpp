@@ -316,6 +316,11 @@ TEST(TbgenFiles, DamagedTablesAreBuiltAgainAndVerifyNamesThem) {
   EXPECT_NE(out.find("1 table files found have no sum: only their sizes, headers and that their blocks decode"),
             std::string::npos)
       << out;
+  // --verify gives a sum to the sound tables that have none, not to the damaged krk.
+  std::filesystem::remove(kqk + ".sum");
+  EXPECT_EQ(run("--verify " + dir, out), 1 << 8) << out;
+  EXPECT_TRUE(std::filesystem::exists(kqk + ".sum"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/krk.nbw.emd.sum"));
   EXPECT_EQ(run("--verify " + top + "/nothing-here", out), 1 << 8) << out;
   EXPECT_EQ(out, "no tables in " + top + "/nothing-here\n");
   std::filesystem::remove_all(top);

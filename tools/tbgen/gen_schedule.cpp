@@ -443,6 +443,13 @@ int genCheckTables(const GenOptions& options, const std::vector<int>& order) {
       ++damaged;
     } else {
       genPrintStats("checked", c, r);
+      // A table checked sound and without a sum gets one, so that reruns know it.
+      for (int t = 0; t < ((EgtbClasses[c].flags & EgtbSymmetric) ? 1 : 2); ++t) {
+        std::string file = genFileName(options.directory, c, t);
+        std::error_code error;
+        if (!std::filesystem::exists(file, error)) file += ".emd";
+        if (!std::filesystem::exists(genSumName(file), error)) genWriteSum(file);
+      }
     }
     std::fflush(stdout);
   }

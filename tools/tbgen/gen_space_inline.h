@@ -238,12 +238,51 @@ inline std::uint32_t genSpaceIndexAfter(const GenSpace& space, std::uint32_t n, 
   return n + static_cast<std::uint32_t>(after - before) * space.stride[m];
 }
 
+namespace gen_space {
+
+// Whether the men's digits (kings placed) make a legal position in its own
+// orientation, which they are then written into.
+inline bool placeMen(const GenSpace& space, const int* code, std::uint32_t n, bool kingsDiagonal, GenPos& pos) {
+  const int them = 1 - pos.side;
+  std::uint64_t occ = bit(pos.sq[0]) | bit(pos.sq[1]);
+  pos.epMan = -1;
+  for (int m = 2; m < space.men; ++m) {
+    int s = code[m];
+    if (space.type[m] == GenPawn) {
+      if (!space.epClass) {
+        s += 8;
+      } else if (s < 8 || s > 55) {
+        // A pawn of the side not to move that has just made its double step.
+        const bool white = space.colour[m] == 0;
+        if (pos.epMan >= 0 || space.colour[m] != them || (white ? s >= 8 : s <= 55)) return false;
+        s = white ? s + 24 : s - 24;
+        pos.epMan = m;
+      }
+    }
+    if (occ & bit(s)) return false;
+    occ |= bit(s);
+    pos.sq[m] = s;
+  }
+  if (pos.epMan >= 0) {
+    const int x = pos.sq[pos.epMan], passed = passedSquare(space, pos.sq, pos.epMan);
+    if ((occ & bit(passed)) || (occ & bit(2 * passed - x)) || !pawnBeside(space, pos.sq, x, pos.side)) return false;
+  }
+  if (attackedBy(space, pos.sq, occ, pos.sq[them], pos.side, -1)) return false;
+  if (kingsDiagonal) {
+    int reflected[GenSpaceMen];
+    for (int m = 0; m < GenSpaceMen; ++m) reflected[m] = tables.image[4][pos.sq[m] & 63];
+    return compose(space, reflected, -1) >= n;
+  }
+  return true;
+}
+
+}  // namespace gen_space
+
 template <class Visit>
 void genSpaceForEach(const GenSpace& space, int side, std::uint32_t begin, std::uint32_t end, Visit&& visit) {
   using namespace gen_space;
   const std::uint32_t block = space.stride[1];
   const int men = space.men;
-  const int them = 1 - side;
   GenPos pos;
   pos.side = side;
   for (std::uint32_t n = begin; n < end;) {
@@ -266,40 +305,25 @@ void genSpaceForEach(const GenSpace& space, int side, std::uint32_t begin, std::
       code[m] = static_cast<int>(rest % static_cast<std::uint32_t>(space.radix[m]));
       rest /= static_cast<std::uint32_t>(space.radix[m]);
     }
-    for (; n < blockEnd; ++n) {
-      bool valid = true;
-      std::uint64_t occ = bit(wk) | bit(bk);
-      pos.epMan = -1;
-      for (int m = 2; m < men && valid; ++m) {
-        int s = code[m];
-        if (space.type[m] == GenPawn) {
-          if (!space.epClass) {
-            s += 8;
-          } else if (s < 8 || s > 55) {
-            // A pawn of the side not to move that has just made its double step.
-            const bool white = space.colour[m] == 0;
-            valid = pos.epMan < 0 && space.colour[m] == them && (white ? s < 8 : s > 55);
-            s = white ? s + 24 : s - 24;
-            pos.epMan = m;
-          }
-        }
-        valid = valid && !(occ & bit(s));
-        occ |= bit(s);
-        pos.sq[m] = s;
+    const std::uint32_t base = kings * block;
+    while (n < blockEnd) {
+      // Like men out of ascending order: on at once to the next number that has them in order.
+      int late = 0;
+      for (int m = 3; m < men && !late; ++m)
+        if (space.groupStart[m] != m && code[m - 1] >= code[m]) late = m;
+      bool step = true;
+      if (late) {
+        const bool fits = code[late - 1] + 1 < space.radix[late];
+        for (int m = late; m < men; ++m) code[m] = fits ? 0 : space.radix[m] - 1;
+        if (fits) code[late] = code[late - 1] + 1;
+        n = base;
+        for (int m = 2; m < men; ++m) n += static_cast<std::uint32_t>(code[m]) * space.stride[m];
+        step = !fits;
+      } else if (placeMen(space, code, n, kingsDiagonal, pos)) {
+        visit(n, static_cast<const GenPos&>(pos));
       }
-      for (int m = 2; m < men && valid; m = space.groupEnd[m])
-        for (int k = m + 1; k < space.groupEnd[m]; ++k) valid &= code[k - 1] < code[k];
-      if (valid && pos.epMan >= 0) {
-        const int x = pos.sq[pos.epMan], passed = passedSquare(space, pos.sq, pos.epMan);
-        valid = !(occ & bit(passed)) && !(occ & bit(2 * passed - x)) && pawnBeside(space, pos.sq, x, side);
-      }
-      if (valid) valid = !attackedBy(space, pos.sq, occ, pos.sq[them], side, -1);
-      if (valid && kingsDiagonal) {
-        int reflected[GenSpaceMen];
-        for (int m = 0; m < GenSpaceMen; ++m) reflected[m] = tables.image[4][pos.sq[m] & 63];
-        valid = compose(space, reflected, -1) >= n;
-      }
-      if (valid) visit(n, static_cast<const GenPos&>(pos));
+      if (!step) continue;
+      ++n;
       for (int m = men - 1; m >= 2; --m) {
         if (++code[m] < space.radix[m]) break;
         code[m] = 0;
