@@ -280,6 +280,14 @@ def summary(path):
                 forfeits[key] = forfeits.get(key, 0) + 1
     if forfeits:
         print("time forfeits: " + ", ".join(f"{n}{' pondering' if p else ''} {k}" for (n, p), k in sorted(forfeits.items())))
+    # Tried in this order: a stray line may hold any word.
+    kinds = {"stray output": "stray output", "python-chess": "output python-chess rejects",
+             "exit status": "crash or unclean exit", "illegal move": "illegal move",
+             "false": "false claim or resignation", "no move in": "move that never came", "time forfeit": "loss on time"}
+    counts = {k: 0 for k in kinds.values()}
+    for _, f in faults:
+        counts[next((v for k, v in kinds.items() if k in f), "output python-chess rejects")] += 1
+    print("Vendrake faults by kind: " + ", ".join(f"{k} {v}" for k, v in counts.items()))
     print(f"Vendrake faults: {len(faults)}; peer faults: {peer}")
     if known:
         print("faults already reported, by the games that showed them: " +
