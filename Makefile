@@ -13,7 +13,7 @@ MAKE_JOBS = $(filter -j%,$(MAKEFLAGS))
 PARALLEL = $(if $(JOBS),-j $(JOBS),$(if $(MAKE_JOBS),,-j $(NPROC)))
 TEST_JOBS = $(or $(JOBS),$(patsubst -j%,%,$(MAKE_JOBS)),$(NPROC))
 
-.PHONY: all build run tables default-book book test quick clean asan tsan windows windows-zip windows-test install uninstall
+.PHONY: all build run tables tables5 default-book book test quick clean asan tsan windows windows-zip windows-test install uninstall
 
 all: build
 
@@ -25,11 +25,20 @@ build:
 run: build tables book
 	cd run && exec ../$(BUILD)/vendrake
 
-# The 3- and 4-man tablebases, made once (about a minute and a half on 15 cores).
+# The 3- and 4-man tablebases, made once (10 to 30 seconds).
 tables: build
 	@test -f run/egtb/.complete || { \
 	  echo "Making the 3- and 4-man tablebases in run/egtb (once)..."; \
 	  $(BUILD)/tools/tbgen/vendrake-tbgen -z -d run/egtb && touch run/egtb/.complete; }
+
+# Every 5-man table and the 3- and 4-man ones they need, compressed, beside those of `make tables`
+# (TABLES5_DIR): 7.3 GB of files, up to 7.3 GB of memory (TABLES5_MEMORY MB), about 15 minutes
+# on 15 cores.
+# Run it again after a stop: it checks what is there and builds the rest.
+TABLES5_DIR ?= run/egtb
+TABLES5_MEMORY ?= 7000
+tables5: build
+	$(BUILD)/tools/tbgen/vendrake-tbgen -m $(TABLES5_MEMORY) -d $(TABLES5_DIR) 5
 
 # The shipped opening book, $(BUILD)/share/book.bin, made once from the master games
 # in data/ (a few seconds): 12 plies of each game give a book of about 4.5 MB

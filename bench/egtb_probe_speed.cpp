@@ -1,11 +1,12 @@
 // Tablebase probes on real tables (a directory made by vendrake-tbgen):
-// random legal positions of every 3- and 4-man class found there, probed
+// random legal positions of every 3- and 4-man class found there (of every
+// class of MEN men with --men MEN, of one with --class NAME), probed
 // through a fresh cache of several sizes (cold: the first pass, most probes
 // miss; again: a second pass over the same positions) and over a few
 // positions whose blocks all stay cached (hot). Rates are per second of
 // processor time.
 //
-//   egtb_probe_speed DIR [positions] [cache MB ...]
+//   egtb_probe_speed [--men MEN] [--class NAME] DIR [positions] [cache MB ...]
 
 #include <algorithm>
 #include <cstdint>
@@ -76,8 +77,13 @@ double blockReads(const Tb&, long) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: egtb_probe_speed DIR [positions] [cache MB ...]\n");
+  int men = 0, only = 0;
+  for (; argc > 2 && (std::string(argv[1]) == "--men" || std::string(argv[1]) == "--class"); argv += 2, argc -= 2) {
+    if (std::string(argv[1]) == "--men") men = std::atoi(argv[2]);
+    else if (!(only = tbClassNumber(argv[2]))) men = -1;
+  }
+  if (argc < 2 || (men != 0 && (men < 3 || men > 5))) {
+    std::fprintf(stderr, "usage: egtb_probe_speed [--men 3|4|5] [--class NAME] DIR [positions] [cache MB ...]\n");
     return 2;
   }
   const char* directory = argv[1];
@@ -91,7 +97,9 @@ int main(int argc, char** argv) {
   std::mt19937 rng(12345);
   {
     Tablebases all(directory, 1);
-    for (int c = 1; c <= 35; ++c) {
+    int first = men == 0 || men == 3 ? 1 : men == 4 ? 6 : 36, last = men == 3 ? 5 : men == 5 ? 145 : 35;
+    if (only) first = last = only;
+    for (int c = first; c <= last; ++c) {
       Position p;
       int score = 0, found = 0;
       for (int tries = 0; tries < 200; ++tries) found += randomPosition(c, rng, p) && all.probe(p, score);
@@ -99,7 +107,7 @@ int main(int argc, char** argv) {
     }
   }
   if (classes.empty()) {
-    std::fprintf(stderr, "no 3- or 4-man tables in %s\n", directory);
+    std::fprintf(stderr, "no tables of those classes in %s\n", directory);
     return 1;
   }
   std::vector<Position> positions;

@@ -253,6 +253,7 @@ def main():
     ap.add_argument("--games", default="0:1000")
     ap.add_argument("--tc", default="1+0.02")
     ap.add_argument("--grace", type=float, default=GRACE)
+    ap.add_argument("--only", default="", help="CONFIG[:ponder]: play only the games of that configuration")
     ap.add_argument("--summary", action="store_true")
     ap.add_argument("--openings", default=os.path.join(clients.SOURCE_ROOT, "scripts", "openings.pgn"))
     a = ap.parse_args()
@@ -264,8 +265,10 @@ def main():
     if os.path.exists(a.out):
         done = {json.loads(l)["game"] for l in open(a.out)}
     lines = openings(a.openings)
+    only, _, only_ponder = a.only.partition(":")
     for i in range(first, last):
-        if i in done:
+        config, _, _, ponder = schedule(i)
+        if i in done or (only and (clients.config_name(*config) != only or (only_ponder and not ponder))):
             continue
         record = play_game(a.engine, i, lines[(i // 2) % len(lines)], (base, inc), a.grace)
         with open(a.out, "a") as f:

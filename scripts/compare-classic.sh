@@ -215,8 +215,10 @@ check() {
       if [[ $name == tbgen-* ]]; then
         cmp -s <(mask_tbgen "$r/out") <(mask_tbgen "$n/out") ||
           why="$why output differs: $(first_lines 5 <(mask_tbgen "$r/out") <(mask_tbgen "$n/out") | tr '\n' '|')"
-        (cd "$r/tb" && ls) >"$work/ls.ref"; (cd "$n/tb" && ls) >"$work/ls.new"
-        cmp -s "$work/ls.ref" "$work/ls.new" || why="$why files differ: $(diff "$work/ls.ref" "$work/ls.new" | tr '\n' ' ');"
+        # The generator now writes a sum beside each table; the tables are compared.
+        (cd "$r/tb" && ls | grep -v '\.sum$') >"$work/ls.ref"; (cd "$n/tb" && ls | grep -v '\.sum$') >"$work/ls.new"
+        cmp -s "$work/ls.ref" "$work/ls.new" ||
+          why="$why files differ: $(diff "$work/ls.ref" "$work/ls.new" | tr '\n' ' ' || true);"
         for f in $(cat "$work/ls.ref"); do
           [ -f "$n/tb/$f" ] && ! cmp -s "$r/tb/$f" "$n/tb/$f" && why="$why $f differs;"
         done

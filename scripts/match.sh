@@ -5,7 +5,7 @@
 #   scripts/match.sh PEER [GAMES [MINUTES [JOBS]]]
 #
 # PEER: fairymax, phalanx, sjeng, hoichess (xboard); glaurung, toga2, stockfish,
-# gnuchess (UCI through polyglot); self (BASE_ENGINE with BASE_CONFIG); or a
+# gnuchess, ethereal (UCI through polyglot); self (BASE_ENGINE with BASE_CONFIG); or a
 # command line of an xboard engine (uci:COMMAND for a UCI one).
 # GAMES (default 64) is rounded up to an even number; MINUTES sets TC=40/MINUTES.
 #
@@ -118,6 +118,11 @@ case "$PEER" in
     peer_cmd="hoichess --xboard --source $work/hoichess.rc" ;;
   glaurung | toga2 | stockfish) need_pkg "$PEER" "$PEER"; need_pkg polyglot polyglot; peer_cmd=$PEER; peer_uci=1 ;;
   gnuchess) need_pkg gnuchess gnuchess; need_pkg polyglot polyglot; peer_cmd="gnuchess --uci"; peer_uci=1 ;;
+  ethereal)
+    # Debian's ethereal-chess dies (undefined symbol tb_init_impl) once SyzygyPath is set,
+    # which polyglot does for xboard's egtpath: the option is kept from it.
+    need_pkg ethereal-chess ethereal-chess; need_pkg polyglot polyglot
+    peer_cmd="grep --line-buffered -v SyzygyPath | ethereal-chess"; peer_uci=1 ;;
   self)
     [ -x "$BASE_ENGINE" ] || die "no engine at $BASE_ENGINE"
     peer_cmd=$BASE_ENGINE; peer_name=Base ;;

@@ -16,7 +16,8 @@ TbCacheEntry* entryAt(const TbCache& cache, unsigned slot) {
 }
 
 TbCacheEntry*& bucketHead(Tablebases& tb, int classNumber, int side, unsigned block) {
-  return tb.registry[classNumber].buckets[side][block % TbBucketCount];
+  const EgtbRegistration& reg = tb.registry[classNumber];
+  return reg.buckets[side][block & reg.bucketMask[side]];
 }
 
 void unlinkRecency(TbCache& cache, TbCacheEntry* e) {
@@ -192,9 +193,9 @@ void tbCacheReset(Tablebases& tb) {
   }
   cache.freeList = entryAt(cache, 0);
   for (auto& reg : tb.registry)
-    for (auto& buckets : reg.buckets)
-      if (buckets)
-        for (int b = 0; b < TbBucketCount; ++b) buckets[b] = nullptr;
+    for (int side = 0; side < 2; ++side)
+      if (reg.buckets[side])
+        for (std::uint32_t b = 0; b <= reg.bucketMask[side]; ++b) reg.buckets[side][b] = nullptr;
   cache.newest = cache.oldest = nullptr;
 }
 

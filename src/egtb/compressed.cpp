@@ -209,13 +209,13 @@ int decodeSymbols(TbDecoder& decoder, const TbCompressedFile& context, DecodeRun
   std::uint64_t window = 0;
   int valid = 0;
   std::uint64_t loaded = r.consumedBits >> 3;  // bytes moved into the window
+  // Without a branch: the bytes after those in the window fill it to at least 56 bits.
   auto refill = [&] {
-    if (valid >= 32) return;
-    std::uint32_t word;
-    std::memcpy(&word, in + loaded, 4);
-    window |= std::uint64_t{__builtin_bswap32(word)} << (32 - valid);
-    loaded += 4;
-    valid += 32;
+    std::uint64_t word;
+    std::memcpy(&word, in + loaded, 8);
+    window |= __builtin_bswap64(word) >> valid;
+    loaded += static_cast<std::uint64_t>((63 - valid) >> 3);
+    valid |= 56;
   };
   auto take = [&](int bits) {
     window <<= bits;

@@ -63,9 +63,10 @@ struct TbPrefixCode {
 
 constexpr int TbSymbols = 1024;
 constexpr int TbRunSymbols = 64;
-// 11 bits: the table stays small enough to be found in the processor's caches
-// when blocks of many files are decoded one after the other.
-using TbMainCode = TbPrefixCode<11, TbSymbols>;
+// 12 bits: the table stays small enough to be found in the processor's caches
+// when blocks of many files are decoded one after the other (13 bits were slower
+// over the 5-man files, 11 took the tree more often).
+using TbMainCode = TbPrefixCode<12, TbSymbols>;
 using TbRunCode = TbPrefixCode<8, TbRunSymbols>;
 
 // Builds the decode table from one length per symbol (0 = unused).

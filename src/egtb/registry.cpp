@@ -80,6 +80,7 @@ bool tbRegisterFile(Tablebases& tb, const char* directory, int classNumber, int 
   char name[TbNameBufferSize];
   std::unique_ptr<TbCompressedFile> context;
   std::uint64_t size = expected;
+  std::uint64_t blocks = 0;  // of the file, for the cache's chains
 
   tbTableFileName(name, directory, static_cast<int>(length), classNumber, side, 0);
   std::FILE* f = std::fopen(name, "rb");
@@ -92,6 +93,10 @@ bool tbRegisterFile(Tablebases& tb, const char* directory, int classNumber, int 
       }
       size = static_cast<std::uint64_t>(end);
       checkSize(name, size, expected);
+      blocks = (size + TbCacheBlockSize - 1) / TbCacheBlockSize;
+    } else {
+      const long end = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : 0;
+      blocks = (static_cast<std::uint64_t>(end > 0 ? end : 0) + TbCacheBlockSize - 1) / TbCacheBlockSize;
     }
   } else {
     for (int which = 1; which <= 3 && !f; ++which) {
@@ -115,6 +120,7 @@ bool tbRegisterFile(Tablebases& tb, const char* directory, int classNumber, int 
     }
     size = positionsOfCompressed(*context, wide);
     checkSize(name, size, expected);
+    blocks = static_cast<std::uint64_t>(context->blockCount);
   }
   std::fclose(f);
   reg.size[side] = static_cast<std::uint32_t>(size);
@@ -127,10 +133,18 @@ bool tbRegisterFile(Tablebases& tb, const char* directory, int classNumber, int 
   reg.path[side].reset(new (std::nothrow) char[nameBytes]);
   if (!reg.path[side]) outOfMemory(nameBytes);
   std::memcpy(reg.path[side].get(), name, nameBytes);
-  reg.buckets[side].reset(new (std::nothrow) TbCacheEntry* [TbBucketCount] {});
-  if (!reg.buckets[side]) outOfMemory(TbBucketCount * sizeof(TbCacheEntry*));
+  const unsigned buckets = tbBucketsFor(blocks);
+  reg.buckets[side].reset(new (std::nothrow) TbCacheEntry* [buckets] {});
+  if (!reg.buckets[side]) outOfMemory(static_cast<int>(buckets * sizeof(TbCacheEntry*)));
+  reg.bucketMask[side] = buckets - 1;
   reg.compressed[side] = std::move(context);
   return true;
+}
+
+unsigned tbBucketsFor(std::uint64_t blocks) {
+  unsigned buckets = TbBucketCount;
+  while (buckets < TbMaxBucketCount && buckets * std::uint64_t{TbBlocksPerBucket} < blocks) buckets *= 2;
+  return buckets;
 }
 
 int tbInit(Tablebases& tb, const char* directories) {

@@ -11,14 +11,20 @@
 
 struct TbCacheEntry;
 struct Tablebases;
+// Cache chains of a table: 32, or for a large table enough that its blocks in
+// a large cache still find short chains.
 constexpr int TbBucketCount = 32;
+constexpr int TbMaxBucketCount = 8192;
+constexpr int TbBlocksPerBucket = 8;
+unsigned tbBucketsFor(std::uint64_t blocks);
 
 // The registration fields of one class row, [0] White to move, [1] Black.
 struct EgtbRegistration {
   std::unique_ptr<char[]> path[2];  // null: not registered
   std::FILE* file[2] = {};          // opened lazily by the cache
   std::unique_ptr<TbCompressedFile> compressed[2];
-  std::unique_ptr<TbCacheEntry*[]> buckets[2];  // TbBucketCount chain heads
+  std::unique_ptr<TbCacheEntry*[]> buckets[2];  // bucketMask + 1 chain heads; block b goes to chain b & mask
+  std::uint32_t bucketMask[2] = {};
   std::uint32_t size[2] = {};                   // positions, measured at registration
 };
 

@@ -1,11 +1,15 @@
 #include "egtb/tablebases.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include "board/attack.h"
+#include "board/make_move.h"
+#include "board/movegen.h"
 #include "egtb/class_table.h"
 #include "egtb/index.h"
 
@@ -79,8 +83,46 @@ Tablebases::~Tablebases() {
   delete[] cacheMemory;
 }
 
-bool Tablebases::probe(const Position& position, int& score) {
-  if (position.wpmaterial + position.bpmaterial + 2 > maxMen) return false;
+namespace {
+
+int valueOf(Tablebases& tb, const Position& position, bool throughMoves);
+
+// The value for the side to move of a move to a position of value `child`.
+int backedUp(int child) { return child == 0 ? 0 : child > 0 ? 1 - child : -child; }
+
+// A position whose own table is missing (or was dropped) while the other
+// side's is there: the best of its moves, each read where it leads, is what
+// the missing table would hold. Castling is left out, as the tables leave it.
+int valueThroughMoves(Tablebases& tb, const Position& position) {
+  Position p = position;
+  const int own = static_cast<int>(p.side & 1);
+  Move list[MaxMoves];
+  const int count = generateMoves(p, list, inCheck(p, own));
+  int best = 0;
+  bool moved = false;
+  for (int k = 0; k < count && list[k] != NoMove; ++k) {
+    if (isCastling(list[k])) continue;
+    UndoRecord undo;
+    undo.move = list[k];
+    makeMove(p, undo);
+    if (!inCheck(p, own)) {
+      const int value = valueOf(tb, p, false);
+      if (value == TbNoValue) {
+        unmakeMove(p, undo);
+        return TbNoValue;
+      }
+      best = moved ? std::max(best, backedUp(value)) : backedUp(value);
+      moved = true;
+    }
+    unmakeMove(p, undo);
+  }
+  if (!moved) return inCheck(position, own) ? -32766 : 0;
+  return best;
+}
+
+// The stored value of a position for its side to move, TbNoValue when unknown.
+int valueOf(Tablebases& tb, const Position& position, bool throughMoves) {
+  if (position.wpmaterial + position.bpmaterial + 2 > tb.maxMen) return TbNoValue;
 
   EgtbPieceList lists[2] = {};
   int counts[10] = {};
@@ -91,14 +133,14 @@ bool Tablebases::probe(const Position& position, int& score) {
       if (type >= EmptySlot) continue;
       const int kind = type < 7 ? KindOfType[type] : -1;
       if (kind < 0) continue;
-      if (++men > maxMen) return false;
+      if (++men > tb.maxMen) return TbNoValue;
       int& count = counts[colour * 5 + kind];
       // Four men of a kind have no class.
-      if (count == 3) return false;
+      if (count == 3) return TbNoValue;
       lists[colour].squares[kind * 3 + count++] = static_cast<int>(position.slotSquare[colour][slot]);
     }
-  int classNumber = tbLookupClass(materials, counts);
-  if (classNumber == 0) return false;
+  int classNumber = tbLookupClass(tb.materials, counts);
+  if (classNumber == 0) return TbNoValue;
   lists[White].squares[EgtbKingSlot] = static_cast<int>(position.slotSquare[White][0]);
   lists[Black].squares[EgtbKingSlot] = static_cast<int>(position.slotSquare[Black][0]);
 
@@ -112,14 +154,23 @@ bool Tablebases::probe(const Position& position, int& score) {
     tableSide = 1 - toMove;
     flip = 1;
   }
-  if (!tbIsRegistered(*this, classNumber, tableSide)) return false;
+  if (!tbIsRegistered(tb, classNumber, tableSide)) {
+    if (throughMoves && tbIsRegistered(tb, classNumber, 1 - tableSide)) return valueThroughMoves(tb, position);
+    return TbNoValue;
+  }
 
   // epSquare holds the double-stepped pawn; the index wants the square it passed.
   int ep = EgtbNoEnPassant;
   if (position.epSquare != 0) ep = static_cast<int>(position.epSquare) + (toMove == 0 ? 8 : -8);
   const std::uint32_t index = EgtbClasses[classNumber].indexFn[tableSide](*first, *second, ep, flip);
-  if (index == EgtbNoIndex) return false;
-  const int value = tbReadValue(*this, classNumber, tableSide, index);
+  if (index == EgtbNoIndex) return TbNoValue;
+  return tbReadValue(tb, classNumber, tableSide, index);
+}
+
+}  // namespace
+
+bool Tablebases::probe(const Position& position, int& score) {
+  const int value = valueOf(*this, position, true);
   if (value == TbNoValue) return false;
   score = tbScoreOfValue(value);
   return true;

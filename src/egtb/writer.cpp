@@ -133,14 +133,25 @@ std::uint32_t matchLength(const std::uint8_t* block, std::uint32_t at, std::uint
   return n;
 }
 
-// Distances worth a slot: bytes covered by the longest nearby match at each
-// parse step, found through hash chains of three-byte prefixes.
-void chooseDistances(const std::uint8_t* data, std::size_t size, std::uint32_t blockSize,
-                     std::int32_t (&distances)[TbDistanceCount]) {
-  std::vector<std::uint64_t> covered(blockSize, 0);
+// Blocks handed to one task.
+constexpr std::size_t BlocksPerTask = 256;
+
+void runTasks(const TbRunTasks& run, std::size_t count, const std::function<void(std::size_t)>& task) {
+  if (run) {
+    run(count, task);
+  } else {
+    for (std::size_t k = 0; k < count; ++k) task(k);
+  }
+}
+
+// Bytes covered by the longest nearby match at each parse step of the blocks
+// from `first` to `last`, per distance, found through hash chains of three-byte prefixes.
+void coverDistances(const std::uint8_t* data, std::size_t size, std::uint32_t blockSize, std::size_t first,
+                    std::size_t last, std::vector<std::uint64_t>& covered) {
   constexpr std::uint32_t HashSize = 1 << 14, ChainDepth = 24;
   std::vector<std::int32_t> head(HashSize), prev(blockSize);
-  for (std::size_t start = 0; start < size; start += blockSize) {
+  for (std::size_t b = first; b < last; ++b) {
+    const std::size_t start = b * blockSize;
     const std::uint8_t* block = data + start;
     const std::uint32_t len = static_cast<std::uint32_t>(std::min<std::size_t>(blockSize, size - start));
     std::fill(head.begin(), head.end(), -1);
@@ -175,6 +186,21 @@ void chooseDistances(const std::uint8_t* data, std::size_t size, std::uint32_t b
       }
     }
   }
+}
+
+// Distances worth a slot: those that the most bytes of nearby matches use.
+void chooseDistances(const std::uint8_t* data, std::size_t size, std::uint32_t blockSize,
+                     std::int32_t (&distances)[TbDistanceCount], const TbRunTasks& run) {
+  const std::size_t blockCount = (size + blockSize - 1) / blockSize;
+  const std::size_t tasks = (blockCount + BlocksPerTask - 1) / BlocksPerTask;
+  std::vector<std::vector<std::uint64_t>> parts(tasks);
+  runTasks(run, tasks, [&](std::size_t k) {
+    parts[k].assign(blockSize, 0);
+    coverDistances(data, size, blockSize, k * BlocksPerTask, std::min(blockCount, (k + 1) * BlocksPerTask), parts[k]);
+  });
+  std::vector<std::uint64_t> covered(blockSize, 0);
+  for (const auto& part : parts)
+    for (std::uint32_t d = 0; d < blockSize; ++d) covered[d] += part[d];
   std::vector<std::uint32_t> order;
   for (std::uint32_t d = 1; d < blockSize; ++d)
     if (covered[d]) order.push_back(d);
@@ -332,8 +358,8 @@ bool tbWriteHeader(const TbHeaderFields& fields, std::vector<std::uint8_t>& out)
   return true;
 }
 
-bool tbWriteCompressed(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out,
-                       int blockSizeLog) {
+bool tbWriteCompressed(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& out, int blockSizeLog,
+                       const TbRunTasks& run) {
   out.clear();
   if (!data || size == 0 || blockSizeLog < 1 || blockSizeLog > 13) return false;
   const std::uint32_t blockSize = 1u << blockSizeLog;
@@ -341,47 +367,60 @@ bool tbWriteCompressed(const std::uint8_t* data, std::size_t size, std::vector<s
   if (blockCount > 0x0FFFFFFF) return false;
 
   std::int32_t distances[TbDistanceCount];
-  chooseDistances(data, size, blockSize, distances);
+  chooseDistances(data, size, blockSize, distances, run);
   auto blockLength = [&](std::size_t b) {
     return static_cast<std::uint32_t>(std::min<std::size_t>(blockSize, size - b * blockSize));
   };
   // Blocks are parsed again in each pass rather than kept, so memory stays
-  // near the size of the table and the file.
-  std::vector<Token> tokens;
-  auto parse = [&](std::size_t b) { parseBlock(data + b * blockSize, blockLength(b), distances, tokens); };
-  auto count = [&](std::vector<std::uint64_t>& freq) {
-    for (const Token& t : tokens) ++freq[t.symbol];
+  // near the size of the table and the file. Each task takes a stretch of
+  // blocks; counts are summed and bytes joined in block order.
+  const std::size_t tasks = (blockCount + BlocksPerTask - 1) / BlocksPerTask;
+  auto eachBlock = [&](const std::function<void(std::size_t task, std::size_t b, std::vector<Token>& tokens)>& f) {
+    runTasks(run, tasks, [&](std::size_t k) {
+      std::vector<Token> tokens;
+      for (std::size_t b = k * BlocksPerTask; b < std::min(blockCount, (k + 1) * BlocksPerTask); ++b) {
+        parseBlock(data + b * blockSize, blockLength(b), distances, tokens);
+        f(k, b, tokens);
+      }
+    });
   };
-  auto pays = [&](const Encoder& encoder, std::size_t b) {
+  std::vector<std::vector<std::uint64_t>> counts(tasks, std::vector<std::uint64_t>(TbSymbols, 0));
+  auto count = [&](std::size_t k, const std::vector<Token>& tokens) {
+    for (const Token& t : tokens) ++counts[k][t.symbol];
+  };
+  auto summed = [&] {
+    std::vector<std::uint64_t> freq(TbSymbols, 0);
+    for (auto& part : counts) {
+      for (int s = 0; s < TbSymbols; ++s) freq[s] += part[s];
+      std::fill(part.begin(), part.end(), 0);
+    }
+    return freq;
+  };
+  auto pays = [&](const Encoder& encoder, const std::vector<Token>& tokens, std::size_t b) {
     return std::max<std::uint64_t>(1, (tokenBits(encoder, tokens) + 7) / 8) < blockLength(b);
   };
 
   // Blocks that do not pay are stored and leave the code, which is then
   // refitted to the rest; a block stored once stays stored, since the
   // refitted code may lack its symbols.
-  std::vector<std::uint64_t> freq(TbSymbols, 0);
-  for (std::size_t b = 0; b < blockCount; ++b) parse(b), count(freq);
-  std::vector<bool> stored(blockCount, false);
+  eachBlock([&](std::size_t k, std::size_t, std::vector<Token>& tokens) { count(k, tokens); });
+  std::vector<char> stored(blockCount, 0);
   {
-    Encoder first(codeLengths(freq, MaxCodeLength));
-    std::fill(freq.begin(), freq.end(), 0);
-    for (std::size_t b = 0; b < blockCount; ++b) {
-      parse(b);
-      stored[b] = !pays(first, b);
-      if (!stored[b]) count(freq);
-    }
+    Encoder first(codeLengths(summed(), MaxCodeLength));
+    eachBlock([&](std::size_t k, std::size_t b, std::vector<Token>& tokens) {
+      stored[b] = !pays(first, tokens, b);
+      if (!stored[b]) count(k, tokens);
+    });
   }
-  const std::vector<std::uint32_t> lengths = codeLengths(freq, MaxCodeLength);
+  const std::vector<std::uint32_t> lengths = codeLengths(summed(), MaxCodeLength);
   Encoder encoder(lengths);
-  std::vector<std::uint8_t> body;
+  std::vector<std::vector<std::uint8_t>> bodies(tasks);
   std::vector<std::uint32_t> packedLengths(blockCount);
-  for (std::size_t b = 0; b < blockCount; ++b) {
+  eachBlock([&](std::size_t k, std::size_t b, std::vector<Token>& tokens) {
     const std::uint8_t* block = data + b * blockSize;
+    std::vector<std::uint8_t>& body = bodies[k];
     const std::size_t start = body.size();
-    if (!stored[b]) {
-      parse(b);
-      stored[b] = !pays(encoder, b);
-    }
+    if (!stored[b]) stored[b] = !pays(encoder, tokens, b);
     if (stored[b]) {
       body.insert(body.end(), block, block + blockLength(b));
     } else {
@@ -394,7 +433,7 @@ bool tbWriteCompressed(const std::uint8_t* data, std::size_t size, std::vector<s
       if (body.size() == start) body.push_back(0);
     }
     packedLengths[b] = static_cast<std::uint32_t>(body.size() - start);
-  }
+  });
 
   TbHeaderFields fields;
   fields.blockSizeLog = blockSizeLog;
@@ -403,17 +442,24 @@ bool tbWriteCompressed(const std::uint8_t* data, std::size_t size, std::vector<s
   std::copy(distances, distances + TbDistanceCount, fields.distances);
   fields.codeLengths = lengths;
   if (!tbWriteHeader(fields, out)) return false;
-  if (out.size() + body.size() > 0x7FFFFFFF) {
+  std::size_t total = out.size();
+  for (const auto& body : bodies) total += body.size();
+  if (total > 0x7FFFFFFF) {
     out.clear();
     return false;
   }
-  out.insert(out.end(), body.begin(), body.end());
+  out.reserve(total);
+  for (auto& body : bodies) {
+    out.insert(out.end(), body.begin(), body.end());
+    std::vector<std::uint8_t>().swap(body);
+  }
   return true;
 }
 
-bool tbWriteCompressedFile(const char* path, const std::uint8_t* data, std::size_t size, int blockSizeLog) {
+bool tbWriteCompressedFile(const char* path, const std::uint8_t* data, std::size_t size, int blockSizeLog,
+                           const TbRunTasks& run) {
   std::vector<std::uint8_t> bytes;
-  if (!tbWriteCompressed(data, size, bytes, blockSizeLog)) return false;
+  if (!tbWriteCompressed(data, size, bytes, blockSizeLog, run)) return false;
   std::FILE* f = std::fopen(path, "wb");
   if (!f) return false;
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

@@ -13,6 +13,7 @@
 #include "search/move_ordering.h"
 #include "search/quiesce.h"
 #include "search/search_common.h"
+#include "search/search_params.h"
 #include "search/strong_rules.h"
 
 namespace {
@@ -186,7 +187,8 @@ bool nullMoveCutoff(SearchTree& tree, StackEntry* ss, int& depth, int beta, int 
   int childFlags = 0;
   if constexpr (P::strong) {
     if (eval < beta || (flags & NoNullMove) || ownPieces(p) <= 0) return false;
-    const int r = 3 + depth / 4 + std::min(3, (eval - beta) / 200);
+    const int r = tuned(Tune::NullBase) + depth / tuned(Tune::NullDepthDivisor) +
+                  std::min(3, (eval - beta) / tuned(Tune::NullMarginDivisor));
     reduced = depth - 1 - r;
   } else {
     if ((e.slot && entryBound(*e.slot) == BoundUpper) || ownMaterial(p) < 10 || beta >= Infinity) return false;
@@ -268,7 +270,7 @@ int lateMoveReduction(const SearchTree& tree, const StackEntry* ss, Move move, i
   if (!improving) ++r;
   if (move == ss->killers[own][0] || move == ss->killers[own][1]) --r;
   if (inCheck(p, own ^ 1)) --r;
-  r -= tree.history[own][ss->movedType][moveTo(move) & 63] / 6000;
+  r -= tree.history[own][ss->movedType][moveTo(move) & 63] / tuned(Tune::LmrHistoryDivisor);
   return std::clamp(r, 0, depth - 2);
 }
 

@@ -4,6 +4,7 @@
 
 #include "board/attack.h"
 #include "board/clock.h"
+#include "board/movegen.h"
 #include "eval/nnue_evaluate.h"
 #include "search/alpha_beta.h"
 #include "search/child_moves.h"
@@ -246,7 +247,9 @@ int rootSearchOf(SearchTree& tree, int depth, int alpha, int beta, int flags, in
     if (tree.limits.rootMoveCount && !listedAtRoot(tree.limits, move)) continue;
     if (tree.linesFound && foundAlready(tree, move)) continue;
     ++tried;
-    reportCurrentMove(tree, move, tried - illegal);
+    // Reported while the root is at rest, so legality is tested first: a pseudo-legal
+    // move into check is no move of the position.
+    if (keepsKingSafe(p, move)) reportCurrentMove(tree, move, tried - illegal);
     UndoRecord undo;
     unsigned result = 0;
     if (!enterLegalChild(tree, root, move, checkBit, undo, result)) {

@@ -6,34 +6,40 @@
 #include "board/attack.h"
 #include "board/exchange.h"
 #include "board/tables.h"
+#include "search/search_params.h"
 
 namespace {
 
-constexpr int ReverseFutilityMargin = 90;
-constexpr int RazorMargins[4] = {0, 250, 350, 450};
-constexpr int FutilityBase = 80;
-constexpr int FutilityPerPly = 90;
-
+// LmrBase and LmrDivisor in hundredths.
 struct ReductionTable {
   int r[64][64];
   ReductionTable() {
+    const double base = tuned(Tune::LmrBase) / 100.0, divisor = tuned(Tune::LmrDivisor) / 100.0;
     for (int d = 0; d < 64; ++d)
       for (int m = 0; m < 64; ++m)
-        r[d][m] = d == 0 || m == 0 ? 0 : static_cast<int>(0.75 + std::log(d) * std::log(m) / 2.25);
+        r[d][m] = d == 0 || m == 0 ? 0 : static_cast<int>(base + std::log(d) * std::log(m) / divisor);
   }
 };
 
 }  // namespace
 
 bool reverseFutilityPrunes(int depth, int eval, int beta, bool improving) {
-  return depth <= 6 && eval - ReverseFutilityMargin * (depth - (improving ? 1 : 0)) >= beta;
+  return depth <= 6 && eval - tuned(Tune::ReverseFutilityMargin) * (depth - (improving ? 1 : 0)) >= beta;
 }
 
-int razorMargin(int depth) { return RazorMargins[std::clamp(depth, 0, 3)]; }
+int razorMargin(int depth) {
+  constexpr Tune margins[3] = {Tune::RazorMargin1, Tune::RazorMargin2, Tune::RazorMargin3};
+  return depth <= 0 ? 0 : tuned(margins[std::min(depth, 3) - 1]);
+}
 
-int lateMoveLimit(int depth, bool improving) { return improving ? 3 + depth * depth : (3 + depth * depth) / 2; }
+int lateMoveLimit(int depth, bool improving) {
+  const int limit = tuned(Tune::LateMoveBase) + depth * depth;
+  return improving ? limit : limit / 2;
+}
 
-bool futileQuiet(int depth, int eval, int alpha) { return eval + FutilityBase + FutilityPerPly * depth <= alpha; }
+bool futileQuiet(int depth, int eval, int alpha) {
+  return eval + tuned(Tune::FutilityBase) + tuned(Tune::FutilityPerPly) * depth <= alpha;
+}
 
 int baseReduction(int depth, int moveCount) {
   static const ReductionTable table;

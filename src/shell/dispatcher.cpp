@@ -74,12 +74,13 @@ void engineMove(Engine& engine, char* line) {
     // Nothing to play (a set-up position that is already over): say how it ended.
     printResult(inCheck(p, static_cast<int>(p.side)) ? (p.side == White ? GameWhiteMated : GameBlackMated)
                                                       : GameStalemate,
-                line);
+                line, speaksExtendedXboard(engine));
     return;
   }
   if (game.plyCount >= MaxGamePlies) {
     // The record holds no further move: the engine can only end the game.
-    std::printf("1/2-1/2 { game too long }\ngame is a draw\n");
+    std::fputs(speaksExtendedXboard(engine) ? "1/2-1/2 { game too long }\n" : "1/2-1/2 { game too long }\ngame is a draw\n",
+               stdout);
     return;
   }
   SearchRequest request = xboardRequest(game, inOut.depthLimit);
@@ -99,12 +100,12 @@ void engineMove(Engine& engine, char* line) {
   moveToText(p, move, line);
   // xboard writes Chess960's castling as O-O and O-O-O.
   if (p.chess960 && isCastling(move)) std::snprintf(line, PathSize, "%s", move == CastleShort ? "O-O" : "O-O-O");
-  const int code = applyGameMove(game, move);
+  const int code = applyGameMove(game, move, true);
   // The move goes out even when it repeats the position a third time: an
   // interface checks a draw claim against the position after the move.
   std::printf("move %s\n", line);
   if (code != GameOn) {
-    printResult(code, line);
+    printResult(code, line, speaksExtendedXboard(engine));
     return;
   }
   if (inOut.ponder) startPondering(engine, inOut.depthLimit);
@@ -121,7 +122,7 @@ void moveLine(Engine& engine, char* line) {
   }
   const int code = applyUserMove(game, line);
   if (code != GameOn) {
-    printResult(code, line);
+    printResult(code, line, speaksExtendedXboard(engine));
     return;
   }
   if (inOut.mode == ModeAnalyze) {

@@ -8,7 +8,7 @@
 #include "book/book_choice.h"
 #include "eval/nnue_evaluate.h"
 #include "shell/in_out.h"
-#include "shell/thinking.h"
+#include "shell/search_thread.h"
 
 Engine::Engine() : game(std::make_unique<Game>()) {}
 

@@ -71,12 +71,11 @@ bool shouldResign(const Game& game) {
   if (p <= 20 || s(2) >= -500) return false;
   int recent = (s(2) + s(4) + s(6) + s(8) + s(10)) / 5;
   int older = (s(12) + s(14) + s(16) + s(18) + s(20)) / 5;
-  // A debug line: strong mode keeps standard output to the protocol.
-  std::fprintf(inOut.searchMode == SearchMode::Strong ? stderr : stdout, "fs=%d ls=%d\n", older, recent);
+  if (inOut.debugLines) std::printf("fs=%d ls=%d\n", older, recent);
   return older < -500 && recent < older - 100;
 }
 
-int applyGameMove(Game& game, Move move) {
+int applyGameMove(Game& game, Move move, bool enginesMove) {
   // A full record takes no more moves; the caller answers as for an illegal move.
   if (game.plyCount >= MaxGamePlies) return GameIllegal;
   Position& p = game.position;
@@ -110,9 +109,11 @@ int applyGameMove(Game& game, Move move) {
     pushKey(game.keyHistory, p.code, 0);
     if (countRepetitions(game.keyHistory, p.code) == 3) return GameRepetition;
   }
-  // The side whose scores are this bad resigns, whichever side has just moved.
-  if (inOut.mode == ModePlay && shouldResign(game))
-    return game.scoreSide[game.plyCount - 2] == White ? GameWhiteResigns : GameBlackResigns;
+  // The scores are of the side that searched; it resigns when it is the engine's side.
+  if (inOut.mode == ModePlay && shouldResign(game)) {
+    const unsigned losing = game.scoreSide[game.plyCount - 2];
+    if (losing == (enginesMove ? p.side ^ 1 : p.side)) return losing == White ? GameWhiteResigns : GameBlackResigns;
+  }
   return GameOn;
 }
 

@@ -66,7 +66,9 @@ class Game {
 int newGame(Game& game, const char* fen, bool clearTables = true);
 // True when `text` names a legal move of the side to move, with its code in `move`.
 bool readLegalMove(Position& position, const char* text, Move& move);
-int applyGameMove(Game& game, Move move);
+// `enginesMove`: the engine played it. Only the engine resigns, and only for its own
+// side: the mover after its own move, the side to move after the opponent's.
+int applyGameMove(Game& game, Move move, bool enginesMove = false);
 int applyUserMove(Game& game, const char* text);
 bool hasNoLegalMove(Game& game);
 void undoMove(Game& game);

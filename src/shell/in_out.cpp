@@ -14,7 +14,7 @@ int clampThreads(long long value) {
   return static_cast<int>(value < 1 ? 1 : (value > most ? most : value));
 }
 
-void printResult(int code, const char* text) {
+void printResult(int code, const char* text, bool claimOnly) {
   struct End {
     int code;
     const char* first;
@@ -36,6 +36,6 @@ void printResult(int code, const char* text) {
   for (const End& e : ends)
     if (e.code == code) {
       std::fputs(e.first, stdout);
-      std::fputs(e.second, stdout);
+      if (!claimOnly) std::fputs(e.second, stdout);
     }
 }

@@ -38,6 +38,9 @@ class InOut {
   int threads = 1;
   char bookPath[PathSize] = {};
   char egtbPath[PathSize] = {};
+  // The classic engine's debug lines (the resignation test's) on standard output; off
+  // where standard output is the protocol's alone (the extended xboard protocol, UCI).
+  bool debugLines = true;
   // Book moves are played (OwnBook).
   int ownBook = 1;
   // UCI's Ponder: the interface may send go ponder.
@@ -61,5 +64,6 @@ extern InOut inOut;
 
 // The thread count a value asks for, within 1 and the hardware's thread count.
 int clampThreads(long long value);
-// Prints the game-end lines for a code of applyGameMove (or the illegal-move line).
-void printResult(int code, const char* text);
+// Prints the game-end lines for a code of applyGameMove (or the illegal-move line);
+// `claimOnly`: the result and its comment alone, as the extended protocol has it.
+void printResult(int code, const char* text, bool claimOnly = false);

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   // answer protover 2.
   const bool extended = inOut.searchMode == SearchMode::Strong;
   engine->voice = uci ? Voice::Uci : (extended ? Voice::StrongXboard : Voice::ClassicXboard);
+  inOut.debugLines = engine->voice == Voice::ClassicXboard;
   startEngine(*engine);
   if (engine->voice == Voice::ClassicXboard) std::printf("feature done=1\n");
 

@@ -15,11 +15,12 @@ namespace {
 
 // Thinking lines as xboard shows them. An analysis that ends by itself (a mate, the
 // depth limit) shows its last line even when the table answered the root and no line
-// came: a client may wait for one.
+// came: a client may wait for one. The classic search keeps to MINOUT for it, except
+// for a mate; the strong one always shows it (clients set the depth with sd).
 SearchReporter xboardReporter(Game& game, ThinkingStyle style, const SearchLimits& limits) {
   auto shown = std::make_shared<bool>(false);
   const bool analysis = limits.analysis && limits.post;
-  const int minDepth = limits.minOutputDepth;
+  const int minDepth = style == ThinkingStyle::EngineView ? 0 : limits.minOutputDepth;
   return [&game, style, shown, analysis, minDepth](const SearchReport& r) {
     if (r.kind == ReportKind::Line) *shown = true;
     const bool worthALine = r.depth >= minDepth || r.score > MateBound || r.score < -MateBound;
@@ -34,19 +35,22 @@ SearchReporter xboardReporter(Game& game, ThinkingStyle style, const SearchLimit
   };
 }
 
-void ponder(Game& game) {
+// The position after the predicted reply: makes it and pushes its key (true), or leaves
+// the game as it was (false) when the reply would repeat the position a third time.
+bool enterPredicted(Game& game) {
   SearchTree& t = game.searcher;
   Position& p = game.position;
-  char text[8] = "";
-  moveToText(p, t.ponderMove.move, text);
   const unsigned bits = makeMove(p, t.ponderMove);
   pushKey(game.keyHistory, p.code, static_cast<std::uint16_t>(bits & (MoveCaptured | MovePawn | MoveCastled)));
-  if (countRepetitions(game.keyHistory, p.code) < 3) {
-    if (t.limits.post) std::printf("Hint: %s\n", text);
-    iterate(t);
-  }
+  if (countRepetitions(game.keyHistory, p.code) < 3) return true;
   popKey(game.keyHistory);
   unmakeMove(p, t.ponderMove);
+  return false;
+}
+
+void leavePredicted(Game& game) {
+  popKey(game.keyHistory);
+  unmakeMove(game.position, game.searcher.ponderMove);
 }
 
 bool legalMove(Position& p, Move move) { return isPseudoLegal(p, move) && keepsKingSafe(p, move); }
@@ -107,7 +111,12 @@ void think(Engine& engine, Move& move, int budgetMs, int depthLimit) {
   think(engine, move, request);
 }
 
-void startAnalysis(Game& game, int depthLimit) { startSearch(game, xboardRequest(game, depthLimit)); }
+// The strong search analyses without end: sd limits the engine's own moves (clients leave
+// it set from their last move); the classic one keeps to it, as it always has.
+void startAnalysis(Game& game, int depthLimit) {
+  const bool strong = inOut.searchMode == SearchMode::Strong;
+  startSearch(game, xboardRequest(game, strong ? MaxPly : depthLimit));
+}
 
 void startPondering(Engine& engine, int depthLimit) {
   Game& game = *engine.game;
@@ -125,6 +134,16 @@ void startPondering(Engine& engine, int depthLimit) {
   t.ponderMove.move = t.bestMove;
   t.bestScore = game.scoreHistory[game.plyCount];
   if (isNoMoveWord(t.bestMove) || !legalMove(game.position, t.bestMove)) return;
+  // The hint comes before anything the main thread answers next (a ping, say).
+  char text[8] = "";
+  moveToText(game.position, t.bestMove, text);
+  if (!enterPredicted(game)) return;
+  leavePredicted(game);
+  if (t.limits.post) std::printf("Hint: %s\n", text);
   t.stop.store(0, std::memory_order_relaxed);
-  startSearchThread(game, [&game] { ponder(game); });
+  startSearchThread(game, [&game] {
+    enterPredicted(game);
+    iterate(game.searcher);
+    leavePredicted(game);
+  });
 }

@@ -11,17 +11,15 @@
 #include "board/move.h"
 #include "board/movegen.h"
 #include "book/book.h"
-#include "search/iterate.h"
-#include "search/trans_table.h"
+#include "shell/board_views.h"
 #include "shell/dispatcher.h"
+#include "shell/engine.h"
 #include "shell/game.h"
 #include "shell/in_out.h"
-#include "shell/search_output.h"
-#include "shell/search_thread.h"
-#include "shell/board_views.h"
-#include "shell/engine.h"
 #include "shell/options.h"
 #include "shell/position_runs.h"
+#include "shell/search_output.h"
+#include "shell/search_thread.h"
 
 namespace {
 
@@ -33,9 +31,9 @@ struct UciSession {
   std::string fen;
   std::vector<std::string> moves;
   bool positioned = false;  // a position came since ucinewgame
+  bool oneGame = true;      // and every one extended the last, from the initial position
   // A discarded line may have been a position: no move is given until the next one.
   bool positionLost = false;
-  bool oneGame = true;      // and every one extended the last, from the initial position
   bool learnt = false;
   int engineSide = NoColour;
   // The running search.
@@ -45,6 +43,7 @@ struct UciSession {
   bool infinite = false;
   bool timed = false;
   bool hasBudget = false;  // a clock or a move time was given
+  bool noMove = false;     // no legal move: nothing searches, bestmove 0000 is due
   MoveBudget budget;
   Clock::time_point deadline;
 };
@@ -117,6 +116,11 @@ void reportBestMove(Game& game, UciSession& s, Move best, Move ponder) {
 void finishSearch(Game& game, UciSession& s) {
   if (!s.searching) return;
   s.searching = false;
+  if (s.noMove) {
+    s.noMove = false;
+    printBestMove(game.position, NoMove, NoMove);
+    return;
+  }
   const SearchOutcome outcome = ::finishSearch(game);
   reportBestMove(game, s, outcome.best, outcome.ponder);
 }
@@ -232,7 +236,16 @@ void go(Engine& engine, UciSession& s, const std::vector<std::string>& w) {
   }
   if (firstLegalMove(game.position) == NoMove) {
     std::printf("info string no legal move\n");
-    printBestMove(game.position, NoMove, NoMove);
+    // go infinite and go ponder keep even this answer for stop or ponderhit.
+    if (!infinite && !ponder) {
+      printBestMove(game.position, NoMove, NoMove);
+      return;
+    }
+    s.searching = s.noMove = true;
+    s.infinite = infinite;
+    s.pondering = ponder;
+    s.holding = true;
+    s.hasBudget = s.timed = false;
     return;
   }
   if (moveTime >= 0) {
@@ -404,6 +417,7 @@ bool handle(Engine& engine, UciSession& s, const std::string& line) {
 void runUci(Engine& engine, const std::string& first) {
   Game& game = *engine.game;
   engine.voice = Voice::Uci;
+  inOut.debugLines = false;
   // UCI interfaces may have books of their own: the engine's is on when one is configured.
   inOut.ownBook = inOut.bookPath[0] != 0;
   UciSession s;

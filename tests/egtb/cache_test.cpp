@@ -140,6 +140,17 @@ TEST_F(TbCacheTest, BlocksOfOneChainStayApart) {
   EXPECT_EQ(readChecked(Krnknn, 0, 3, 7, wide), 0u);
 }
 
+// A table of many blocks gets chains enough that a large cache full of its
+// blocks still finds each in a few steps; small tables keep 32.
+TEST(TbCacheChains, LargeTablesGetMoreChains) {
+  struct Case {
+    std::uint64_t blocks;
+    unsigned chains;
+  };
+  const Case cases[] = {{0, 32}, {4, 32}, {256, 32}, {257, 64}, {620, 128}, {36622, 8192}, {664000, 8192}};
+  for (const Case& c : cases) EXPECT_EQ(tbBucketsFor(c.blocks), c.chains) << c.blocks;
+}
+
 TEST_F(TbCacheTest, LeastRecentlyUsedOverAllTables) {
   useSlots(2);
   EXPECT_EQ(readChecked(Krnknn, 0, 0, 1, wide), 1u);
@@ -197,7 +208,7 @@ TEST_F(TbCacheTest, PartlyDecodedBlocksGoOnWhereTheyStopped) {
   for (std::size_t i = 0; i < crowded.size(); ++i) crowded[i] = i % 8192 < 6000 ? 0 : static_cast<std::uint8_t>(rng());
   useSlots(3);
   auto entryOf = [&](int classNumber, int side, unsigned block) {
-    TbCacheEntry* e = tb.registry[classNumber].buckets[side][block % TbBucketCount];
+    TbCacheEntry* e = tb.registry[classNumber].buckets[side][block & tb.registry[classNumber].bucketMask[side]];
     while (e && e->block != static_cast<int>(block)) e = e->bucketNext;
     return e;
   };

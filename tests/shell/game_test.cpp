@@ -96,16 +96,22 @@ TEST_F(GameTest, ResignationNeedsALongBadRun) {
   game->plyCount = 0;
 }
 
-// The side whose scores ran low resigns: the engine's after its own move or the
-// opponent's, and in self-play the side to move.
-TEST_F(GameTest, TheSideOfTheBadScoresResigns) {
+// The side whose scores ran low resigns when it is the engine's: the mover after the
+// engine's own move, the side to move after the opponent's; never the engine's opponent.
+TEST_F(GameTest, OnlyTheEngineResignsForItsOwnSide) {
   struct Case {
     unsigned char scoresOf;
+    bool enginesMove;
     int code;
-  } cases[] = {{White, GameWhiteResigns}, {Black, GameBlackResigns}};
+  } cases[] = {
+      {White, true, GameWhiteResigns},   // the engine, White, has just moved
+      {Black, true, GameOn},             // ... and would resign for Black, its opponent
+      {Black, false, GameBlackResigns},  // the engine, Black, is to move
+      {White, false, GameOn},
+  };
   for (const Case& c : cases) {
-    for (SearchMode mode : {SearchMode::Classic, SearchMode::Strong}) {
-      inOut.searchMode = mode;
+    for (bool debugLines : {true, false}) {
+      inOut.debugLines = debugLines;
       setUp(StartFen);
       game->plyCount = 30;
       for (int back = 2; back <= 20; back += 2) {
@@ -116,14 +122,14 @@ TEST_F(GameTest, TheSideOfTheBadScoresResigns) {
       ASSERT_TRUE(readLegalMove(game->position, "e2e4", move));
       testing::internal::CaptureStdout();
       testing::internal::CaptureStderr();
-      EXPECT_EQ(applyGameMove(*game, move), c.code) << int{c.scoresOf};
-      // A debug line: strong mode keeps standard output to the protocol.
+      EXPECT_EQ(applyGameMove(*game, move, c.enginesMove), c.code) << int{c.scoresOf} << c.enginesMove;
+      // A debug line of the classic engine alone.
       const std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
-      EXPECT_EQ((mode == SearchMode::Strong ? err : out).rfind("fs=", 0), 0u) << out << err;
-      EXPECT_EQ((mode == SearchMode::Strong ? out : err), "");
+      EXPECT_EQ(out.rfind("fs=", 0), debugLines ? 0u : std::string::npos) << out;
+      EXPECT_EQ(err, "");
     }
   }
-  inOut.searchMode = SearchMode::Classic;
+  inOut.debugLines = true;
   game->plyCount = 0;
 }
 

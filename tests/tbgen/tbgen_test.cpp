@@ -303,6 +303,24 @@ TEST(TbgenFiles, DamagedTablesAreBuiltAgainAndVerifyNamesThem) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find(" checked, 2 damaged, 0 not checked"), std::string::npos) << out;
+  // A rerun checks each table against the sum written beside it: the damaged
+  // kqk is built again, the krk written above with its wrong value and its sum
+  // is left. Without a sum it says what it checked.
+  EXPECT_EQ(run("-z -d " + dir + " kqk krk", out), 0) << out;
+  EXPECT_NE(out.find("kqk: " + kqk + " is damaged, built again"), std::string::npos) << out;
+  EXPECT_NE(out.find("krk: found, not rebuilt"), std::string::npos) << out;
+  EXPECT_NE(out.find("3 table files found were checked against the sums written with them"), std::string::npos) << out;
+  EXPECT_EQ(readFile(kqk), whole);
+  std::filesystem::remove(dir + "/krk.nbw.emd.sum");
+  EXPECT_EQ(run("-z -d " + dir + " kqk krk", out), 0) << out;
+  EXPECT_NE(out.find("1 table files found have no sum: only their sizes, headers and that their blocks decode"),
+            std::string::npos)
+      << out;
+  // --verify gives a sum to the sound tables that have none, not to the damaged krk.
+  std::filesystem::remove(kqk + ".sum");
+  EXPECT_EQ(run("--verify " + dir, out), 1 << 8) << out;
+  EXPECT_TRUE(std::filesystem::exists(kqk + ".sum"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/krk.nbw.emd.sum"));
   EXPECT_EQ(run("--verify " + top + "/nothing-here", out), 1 << 8) << out;
   EXPECT_EQ(out, "no tables in " + top + "/nothing-here\n");
   std::filesystem::remove_all(top);
@@ -461,6 +479,50 @@ TEST(TbgenEngine, StrongModeShowsTheTablesMateDistance) {
   std::filesystem::remove_all(dir);
 }
 
+// The classic search's score of a position: the last thinking line's, from White's view.
+int classicScore(const std::string& tables, const std::string& fen) {
+  const std::string ini = "HASH_SIZE 4\nMINOUT 1\nEGTB_PATH " + tables + "\n";
+  EngineProcess engine(ini.c_str());
+  engine.sendLine("xboard");
+  engine.sendLine("post");
+  engine.sendLine("sd 6");
+  engine.sendLine("force");
+  engine.sendLine("setboard " + fen);
+  engine.sendLine("go");
+  const std::vector<std::string> lines = engine.readUntil("move ");
+  int depth = 0, score = 0;
+  for (const std::string& line : lines) std::sscanf(line.c_str(), "%d %d", &depth, &score);
+  engine.sendLine("quit");
+  engine.wait();
+  return score;
+}
+
+// With one side's table missing (as after a damaged one is dropped), the
+// positions of that side are read through their moves: scores stay those of
+// the whole table, where a mate probed a ply deeper used to count one move short.
+TEST(TbgenEngine, OneSideOfATableScoresAsBoth) {
+  const std::string whole = tempDirectory("whole");
+  std::string command = std::string(TBGEN_BINARY) + " -j 2 -d " + whole + " krkp > " + whole + "/out.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  struct Case {
+    const char* fen;
+    const char* missing;
+  };
+  const Case cases[] = {{"R7/5p2/3k4/8/8/8/8/4K3 b - -", "krkp.nbw"},  // Black is mated in 18
+                        {"R7/5p2/3k4/8/8/8/8/4K3 b - -", "krkp.nbb"},
+                        {"R7/5p2/8/3k4/8/8/8/4K3 w - -", "krkp.nbb"}};
+  EXPECT_EQ(classicScore(whole, cases[0].fen), 99999 - 2 * 18);
+  for (const Case& c : cases) {
+    const int full = classicScore(whole, c.fen);
+    const std::string part = tempDirectory("part");
+    for (const auto& entry : std::filesystem::directory_iterator(whole))
+      if (entry.path().filename() != c.missing) std::filesystem::copy_file(entry.path(), part + "/" + entry.path().filename().string());
+    EXPECT_EQ(classicScore(part, c.fen), full) << c.fen << " without " << c.missing;
+    std::filesystem::remove_all(part);
+  }
+  std::filesystem::remove_all(whole);
+}
+
 TEST(TbgenFourMan, SlowKqkrVerifiesAndTheEngineMatesInItsLongestDistance) {
   std::string dir = tempDirectory("kqkr");
   GenTableStore store;
@@ -472,6 +534,41 @@ TEST(TbgenFourMan, SlowKqkrVerifiesAndTheEngineMatesInItsLongestDistance) {
   bool sawTablebase = false;
   EXPECT_EQ(engineMatesIn(dir, r.stats[0].longestWinBoard, 40, sawTablebase), 35)
       << genFen(r.stats[0].longestWinBoard);
+  EXPECT_TRUE(sawTablebase);
+  std::filesystem::remove_all(dir);
+}
+
+// A 5-man class built in the test: three knights mate a bare king in at most 21
+// moves, as the generator's own check of every position finds too, and the
+// engine mates from the longest position in exactly that many.
+TEST(TbgenFiveMan, SlowKnnnkLongestMateMatchesTheCheck) {
+  const std::string dir = tempDirectory("knnnk");
+  GenPool pool(2);
+  const GenWorkers workers{&pool, 0, nullptr};
+  GenTableStore store;
+  const int knnnk = tbClassNumber("knnnk");
+  GenResult built;
+  for (const char* name : {"knk", "knnk", "knnnk"}) {
+    const int c = tbClassNumber(name);
+    built = genGenerateClass(c, store, workers);
+    ASSERT_TRUE(built.ok) << built.error;
+    for (int t = 0; t < 2; ++t) {
+      ASSERT_TRUE(genWriteTable(dir, c, t, built.table[t], true, workers));
+      store.table[c][t] = std::move(built.table[t]);
+    }
+  }
+  const GenResult checked = genVerifyClass(knnnk, store, workers);
+  ASSERT_TRUE(checked.ok) << checked.error;
+  EXPECT_EQ(checked.stats[0].longestWin, 21);
+  for (int t = 0; t < 2; ++t) {
+    EXPECT_EQ(checked.stats[t].longestWin, built.stats[t].longestWin) << t;
+    EXPECT_EQ(checked.stats[t].longestLoss, built.stats[t].longestLoss) << t;
+    EXPECT_EQ(genFen(checked.stats[t].longestWinBoard), genFen(built.stats[t].longestWinBoard)) << t;
+    EXPECT_EQ(checked.stats[t].legal, built.stats[t].legal) << t;
+  }
+  bool sawTablebase = false;
+  EXPECT_EQ(engineMatesIn(dir, checked.stats[0].longestWinBoard, 25, sawTablebase), 21)
+      << genFen(checked.stats[0].longestWinBoard);
   EXPECT_TRUE(sawTablebase);
   std::filesystem::remove_all(dir);
 }

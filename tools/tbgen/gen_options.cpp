@@ -10,22 +10,29 @@
 
 static void usage(std::FILE* stream) {
   std::fprintf(stream,
-      "usage: vendrake-tbgen [-d dir] [-j threads] [-m megabytes] [-z] [-f] [-v] [-c] [class|3|4|5|all ...]\n"
-      "       vendrake-tbgen --verify dir [-j threads]\n"
+      "usage: vendrake-tbgen [-d dir] [-j threads] [-m megabytes] [-z | --plain] [-f] [-v] [-c] [class|3|4|5|all ...]\n"
+      "       vendrake-tbgen --verify dir [-j threads] [-m megabytes]\n"
+      "       vendrake-tbgen --plan 5|6\n"
       "       vendrake-tbgen --help | --version\n"
       "  -d dir      where the tables go and are looked for (default: current directory)\n"
       "  -j threads  threads that build the tables (default: every core)\n"
-      "  -m megabytes  working memory of the classes built at once (default 160;\n"
-      "              a class larger than that is built alone)\n"
+      "  -m megabytes  memory for the classes built at once and the tables kept\n"
+      "              for the classes that read them (default 7000; a class\n"
+      "              that needs more is built alone)\n"
       "  -z          write compressed .emd files instead of .nbw/.nbb\n"
+      "              (the default when five-man classes are asked for)\n"
+      "  --plain     write .nbw/.nbb files, also for five-man classes\n"
       "  -f          rebuild tables that are already there\n"
       "  -v          check every table written against its successors\n"
       "  -c          only check the named tables\n"
       "  --verify dir  check every table in dir against the rules of retrograde\n"
       "              analysis and name the damaged ones (exit status 1 for any)\n"
+      "  --plan men  print the classes of 5 or 6 men and those they reach as a\n"
+      "              Makefile, one target a class, for building them on many machines\n"
       "  classes: names such as kqkr, or 3, 4, 5 for every class of that many men;\n"
       "  all (the default) is every 3- and 4-man class. Classes the named ones\n"
-      "  reach by captures and promotions are built too.\n");
+      "  reach by captures and promotions are built too. A rerun builds what is\n"
+      "  missing and what it finds damaged, and leaves the rest.\n");
 }
 
 static void addMen(std::vector<int>& wanted, int men) {
@@ -36,6 +43,7 @@ static void addMen(std::vector<int>& wanted, int men) {
 
 GenParse genParseOptions(int argc, char** argv, GenOptions& options) {
   options.threads = std::max(1u, std::thread::hardware_concurrency());
+  bool compressChosen = false;
   for (int a = 1; a < argc; ++a) {
     std::string arg = argv[a];
     if (arg == "--help" || arg == "-h") {
@@ -52,6 +60,10 @@ GenParse genParseOptions(int argc, char** argv, GenOptions& options) {
       options.memoryBudget = static_cast<std::uint64_t>(std::max(1, std::atoi(argv[++a]))) << 20;
     } else if (arg == "-z") {
       options.compress = true;
+      compressChosen = true;
+    } else if (arg == "--plain") {
+      options.compress = false;
+      compressChosen = true;
     } else if (arg == "-f") {
       options.force = true;
     } else if (arg == "-v") {
@@ -62,6 +74,8 @@ GenParse genParseOptions(int argc, char** argv, GenOptions& options) {
       options.checkOnly = true;
       options.everyTable = true;
       options.directory = argv[++a];
+    } else if (arg == "--plan" && a + 1 < argc && (std::string(argv[a + 1]) == "5" || std::string(argv[a + 1]) == "6")) {
+      options.plan = argv[++a][0] - '0';
     } else if (arg == "all") {
       addMen(options.wanted, 3);
       addMen(options.wanted, 4);
@@ -87,5 +101,8 @@ GenParse genParseOptions(int argc, char** argv, GenOptions& options) {
     addMen(options.wanted, 3);
     addMen(options.wanted, 4);
   }
+  // Five-man tables take gigabytes: compressed unless asked otherwise.
+  if (!compressChosen)
+    for (int c : options.wanted) options.compress |= tbClassMen(c) == 5;
   return GenParse::Run;
 }

@@ -1,6 +1,9 @@
 #include "gen_values.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -43,26 +46,40 @@ std::string genFileName(const std::string& directory, int classNumber, int side)
   return directory.empty() ? name : directory + "/" + name;
 }
 
-// The bytes of a compressed file; false when it is missing or broken.
-static bool readCompressed(const std::string& path, std::vector<std::int8_t>& data) {
+// Decodes every block of a compressed file into `data` (or only checks them
+// with none), the blocks spread over the tasks of `workers`; false when the
+// file is missing or broken.
+static bool decodeCompressed(const std::string& path, std::vector<std::int8_t>* data, const GenWorkers& workers) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
   std::unique_ptr<TbCompressedFile> context;
-  std::unique_ptr<TbDecoder> decoder;
-  bool ok = tbOpenCompressed(context, file) == 0 && context->blockSize == TbDecodeBlockSize &&
-            tbCreateDecoder(decoder) == 0;
-  std::vector<std::uint8_t> block(TbDecodeBlockSize + TbOutputSlack);
-  data.clear();
-  for (int b = 0; ok && b < context->blockCount; ++b) {
-    ok = tbDecodeBlock(*decoder, *context, file, static_cast<unsigned>(b), block.data()) == 0;
-    int length = tbBlockLength(*context, static_cast<unsigned>(b));
-    if (ok) data.insert(data.end(), block.begin(), block.begin() + length);
-  }
+  const bool sound = tbOpenCompressed(context, file) == 0 && context->blockSize == TbDecodeBlockSize &&
+                     context->blockCount > 0;
   std::fclose(file);
+  if (!sound) return false;
+  const auto blocks = static_cast<std::size_t>(context->blockCount);
+  if (data) data->resize((blocks - 1) * TbDecodeBlockSize + static_cast<std::size_t>(context->lastBlockSize));
+  const std::size_t tasks = std::min<std::size_t>(blocks, workers.pool ? 4 * workers.pool->threads.size() : 1);
+  std::atomic<bool> ok{true};
+  genRunTasks(workers, tasks, [&](std::size_t k) {
+    std::FILE* own = std::fopen(path.c_str(), "rb");
+    std::unique_ptr<TbDecoder> decoder;
+    if (!own || tbCreateDecoder(decoder) != 0) ok = false;
+    std::vector<std::uint8_t> block(TbDecodeBlockSize + TbOutputSlack);
+    for (std::size_t b = blocks * k / tasks; ok && b < blocks * (k + 1) / tasks; ++b) {
+      if (tbDecodeBlock(*decoder, *context, own, static_cast<unsigned>(b), block.data()) != 0) {
+        ok = false;
+      } else if (data) {
+        const int length = tbBlockLength(*context, static_cast<unsigned>(b));
+        std::memcpy(data->data() + b * TbDecodeBlockSize, block.data(), static_cast<std::size_t>(length));
+      }
+    }
+    if (own) std::fclose(own);
+  });
   return ok;
 }
 
-bool GenTableStore::load(const std::string& directory, int classNumber, std::string* failed) {
+bool GenTableStore::load(const std::string& directory, int classNumber, std::string* failed, const GenWorkers& workers) {
   int sides = (EgtbClasses[classNumber].flags & EgtbSymmetric) ? 1 : 2;
   std::vector<std::int8_t> data[2];
   for (int side = 0; side < sides; ++side) {
@@ -74,7 +91,7 @@ bool GenTableStore::load(const std::string& directory, int classNumber, std::str
       size_t got = std::fread(data[side].data(), 1, size + 1, file);
       std::fclose(file);
       data[side].resize(got);
-    } else if (name += ".emd"; !readCompressed(name, data[side])) {
+    } else if (name += ".emd"; !decodeCompressed(name, &data[side], workers)) {
       data[side].clear();
     }
     if (data[side].size() != size) {
@@ -84,6 +101,10 @@ bool GenTableStore::load(const std::string& directory, int classNumber, std::str
   }
   for (int side = 0; side < sides; ++side) table[classNumber][side] = std::move(data[side]);
   return true;
+}
+
+void GenTableStore::release(int classNumber) {
+  for (auto& t : table[classNumber]) std::vector<std::int8_t>().swap(t);
 }
 
 static constexpr int Kppkp = 36;
@@ -123,24 +144,92 @@ static bool compressedSound(const std::string& path, std::uint32_t positions) {
   return ok && std::filesystem::file_size(path, error) == context->blockOffsets[context->blockCount] && !error;
 }
 
-GenFiles genTablesPresent(const std::string& directory, int classNumber, std::string& damaged) {
+std::string genSumName(const std::string& tableFile) { return tableFile + ".sum"; }
+
+// A 64-bit sum of a file's bytes and its length; false when it cannot be read.
+static bool sumOf(const std::string& path, std::uint64_t& sum, std::uint64_t& length) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::vector<unsigned char> buffer(1 << 20);
+  sum = 0xcbf29ce484222325u;
+  length = 0;
+  for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
+    std::size_t i = 0;
+    for (; i + 8 <= got; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, buffer.data() + i, 8);
+      sum = (sum ^ word) * 0x100000001b3u;
+      sum ^= sum >> 29;
+    }
+    for (; i < got; ++i) sum = (sum ^ buffer[i]) * 0x100000001b3u;
+    length += got;
+  }
+  const bool ok = !std::ferror(file);
+  std::fclose(file);
+  return ok;
+}
+
+bool genWriteSum(const std::string& tableFile) {
+  std::uint64_t sum, length;
+  if (!sumOf(tableFile, sum, length)) return false;
+  const std::string name = genSumName(tableFile), partial = name + ".partial";
+  std::FILE* file = std::fopen(partial.c_str(), "w");
+  bool ok = file && std::fprintf(file, "vendrake-tbgen sum %016llx length %llu\n", static_cast<unsigned long long>(sum),
+                                 static_cast<unsigned long long>(length)) > 0;
+  ok = file && std::fclose(file) == 0 && ok;
+  ok = ok && std::rename(partial.c_str(), name.c_str()) == 0;
+  if (!ok) std::remove(partial.c_str());
+  return ok;
+}
+
+// Whether a table file matches its sum file: 1 it does, 0 it does not, -1 there is none (or it cannot be read).
+static int matchesSum(const std::string& tableFile) {
+  std::FILE* file = std::fopen(genSumName(tableFile).c_str(), "r");
+  if (!file) return -1;
+  unsigned long long want = 0, wantLength = 0;
+  const bool read = std::fscanf(file, "vendrake-tbgen sum %llx length %llu", &want, &wantLength) == 2;
+  std::fclose(file);
+  if (!read) return -1;
+  std::uint64_t sum, length;
+  return sumOf(tableFile, sum, length) && sum == want && length == wantLength ? 1 : 0;
+}
+
+GenFiles genTablesPresent(const std::string& directory, int classNumber, std::string& damaged,
+                          GenFilesChecked* checked, const GenWorkers& workers) {
   int sides = (EgtbClasses[classNumber].flags & EgtbSymmetric) ? 1 : 2;
   GenFiles state = GenFiles::Present;
   for (int side = 0; side < sides; ++side) {
     const std::uint32_t positions = EgtbClasses[classNumber].expectedSize[side];
     const std::string name = genFileName(directory, classNumber, side);
     std::error_code error;
+    std::string found;
+    bool sound = false;
     if (std::filesystem::exists(name, error)) {
-      if (std::filesystem::file_size(name, error) == positions && !error) continue;
-      damaged = name;
+      found = name;
+      sound = std::filesystem::file_size(name, error) == positions && !error;
+    } else if (std::filesystem::exists(name + ".emd", error)) {
+      found = name + ".emd";
+      sound = compressedSound(found, positions);
+    } else {
+      state = GenFiles::Missing;
+      continue;
+    }
+    if (sound && checked) {
+      const int sum = matchesSum(found);
+      if (sum >= 0) {
+        sound = sum == 1;
+        ++checked->bySum;
+      } else if (found.size() > 4 && found.compare(found.size() - 4, 4, ".emd") == 0) {
+        sound = decodeCompressed(found, nullptr, workers);
+        ++checked->byDecoding;
+      } else {
+        ++checked->bySize;
+      }
+    }
+    if (!sound) {
+      damaged = found;
       return GenFiles::Damaged;
     }
-    if (std::filesystem::exists(name + ".emd", error)) {
-      if (compressedSound(name + ".emd", positions)) continue;
-      damaged = name + ".emd";
-      return GenFiles::Damaged;
-    }
-    state = GenFiles::Missing;
   }
   return state;
 }

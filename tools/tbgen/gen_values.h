@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gen_board.h"
+#include "gen_pool.h"
 
 constexpr int GenUnknown = 32767;
 constexpr std::int8_t GenImpossibleByte = 127;
@@ -38,9 +39,13 @@ class GenTableStore {
   GenClassMap classes;
 
   bool has(int classNumber) const;
-  // Reads a class's files (plain or compressed) from `directory`; false when
-  // one is missing or cannot be read whole, its name then in `failed` if given.
-  bool load(const std::string& directory, int classNumber, std::string* failed = nullptr);
+  // Reads a class's files (plain or compressed, blocks decoded by the tasks of
+  // `workers`) from `directory`; false when one is missing or cannot be read
+  // whole, its name then in `failed` if given.
+  bool load(const std::string& directory, int classNumber, std::string* failed = nullptr,
+            const GenWorkers& workers = {});
+  // Lets a class's tables go.
+  void release(int classNumber);
   // Value of a position for its side to move; bare kings are a draw.
   // GenUnknown when the table is not there.
   int probe(const GenBoard& board) const;
@@ -49,8 +54,21 @@ class GenTableStore {
 std::string genFileName(const std::string& directory, int classNumber, int side);
 
 enum class GenFiles { Missing, Present, Damaged };
+// How the files found were checked: against the sum written beside them, or
+// (none there) by their size and, compressed, that every block decodes.
+struct GenFilesChecked {
+  int bySum = 0;
+  int byDecoding = 0;
+  int bySize = 0;
+};
 // Whether every file of a class is in `directory`: plain of the expected size,
 // or compressed with a sound header and index that cover the whole file and
-// the expected positions. Damaged names the first file that is there but not
-// sound (`damaged` holds its name).
-GenFiles genTablesPresent(const std::string& directory, int classNumber, std::string& damaged);
+// the expected positions; with `checked`, also matching its sum file or
+// (without one) decoding block by block, the work spread over `workers`.
+// Damaged names the first file that is there but not sound (`damaged` holds its name).
+GenFiles genTablesPresent(const std::string& directory, int classNumber, std::string& damaged,
+                          GenFilesChecked* checked = nullptr, const GenWorkers& workers = {});
+
+// The sum file of a table file: its name, and writing it for the file as it is.
+std::string genSumName(const std::string& tableFile);
+bool genWriteSum(const std::string& tableFile);

@@ -7,9 +7,9 @@
 
 #include "generator.h"
 
-// One table side as a plain file, or compressed (name + ".emd").
+// One table side as a plain file, or compressed (name + ".emd") by the tasks of `workers`.
 bool genWriteTable(const std::string& directory, int classNumber, int side, const std::vector<std::int8_t>& data,
-                   bool compress);
+                   bool compress, const GenWorkers& workers = {});
 
 // The lines of a class's statistics, `what` first ("checked").
 void genPrintStats(const char* what, int classNumber, const GenResult& result);

@@ -3,51 +3,52 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "egtb/class_table.h"
+#include "gen_space.h"
 
 namespace {
 
-constexpr std::uint32_t NoRep = 0xFFFFFFFFu;
-
-// A number's value while a class is generated: final, Unresolved, or the ply
-// level at which it is scheduled, kept as FirstPending + level in the range
-// that no final value uses (between a draw and the longest stored mate).
-constexpr std::int16_t Unresolved = -32768;
-constexpr int FirstPending = 1;
+// What the solver knows of a number, 16 bits:
+//   Invalid: no position; Draw: a draw known at the start;
+//   Final + level, Pending + level: valued, or scheduled to be, at a ply level;
+//   Open | successors << 8 | conversion: not valued yet, with the count of its
+//   successors inside the class not yet won for the other side, and its best
+//   conversion (0 none, 1 a draw, 2 + n a loss in n moves).
+using State = std::uint16_t;
+constexpr State Invalid = 0;
+constexpr State Draw = 1;
+constexpr State Final = 0x1000;
+constexpr State Pending = 0x2000;
+constexpr State Open = 0x8000;
 constexpr int MaxLevels = 600;
-constexpr bool isPending(int v) { return v >= FirstPending && v < FirstPending + MaxLevels; }
-constexpr bool isFinal(int v) { return v != Unresolved && !isPending(v); }
+constexpr int MaxOpen = 127;
 
-// Count of a number whose position another number stands for.
-constexpr std::uint8_t NotCanonical = 255;
-constexpr std::int8_t NoConversion = GenImpossibleByte;
+constexpr bool isPending(State s) { return s >= Pending && s < Open; }
+int levelOf(int v) { return genIsWin(v) ? 2 * genMoves(v) - 1 : 2 * genMoves(v); }
+int valueOfLevel(int level) { return level % 2 ? genWinIn((level + 1) / 2) : genLossIn(level / 2); }
 
-std::uint64_t keyOf(int side, std::uint64_t index) { return (std::uint64_t(side) << 32) | index; }
-std::uint64_t keyOf(const GenSlot& slot) { return keyOf(slot.side, slot.index); }
-int sideOfKey(std::uint64_t key) { return static_cast<int>(key >> 32); }
-std::uint32_t indexOfKey(std::uint64_t key) { return static_cast<std::uint32_t>(key); }
-
-// Whether the class's own counts are held with the sides exchanged (kpkp).
-int flippedClass(int classNumber, const GenTableStore& store) {
-  int counts[10];
-  tbCountsOfName(EgtbClasses[classNumber].name, counts);
-  return store.classes.lookup(counts) < 0 ? 1 : 0;
-}
-
-// A stretch of numbers of one table side: one task for the pool.
+// A stretch of numbers of one side to move: one task for the pool.
 struct Range {
   int side;
-  std::size_t begin, end;
+  std::uint32_t begin, end;
 };
 
-std::vector<Range> rangesOf(const std::vector<std::uint32_t> (&rep)[2], const GenWorkers& workers) {
+// Numbers in a block, the unit of the solver's hints on where scheduled numbers lie.
+constexpr std::uint32_t BlockSize = 4096;
+
+// Ranges of whole blocks.
+std::vector<Range> rangesOf(std::uint32_t size, const GenWorkers& workers) {
   std::vector<Range> out;
+  const GenChunks chunks = genChunks((size + BlockSize - 1) / BlockSize * BlockSize, workers);
+  auto cut = [&](std::size_t k) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, chunks.begin(k) / BlockSize * BlockSize));
+  };
   for (int t = 0; t < 2; ++t) {
-    GenChunks chunks = genChunks(rep[t].size(), workers);
-    for (std::size_t k = 0; k < chunks.count; ++k) {
-      if (chunks.begin(k) < chunks.begin(k + 1)) out.push_back({t, chunks.begin(k), chunks.begin(k + 1)});
-    }
+    for (std::size_t k = 0; k < chunks.count; ++k)
+      if (cut(k) < cut(k + 1)) out.push_back({t, cut(k), cut(k + 1)});
   }
   return out;
 }
@@ -60,264 +61,343 @@ std::string firstError(const std::vector<std::string>& errors) {
   return {};
 }
 
-// The class being generated or checked: its men and, per table side, the
-// code of the first position placed for each number (NoRep: none).
-struct ClassWork {
-  int classNumber;
-  const GenTableStore& store;
-  const GenWorkers& workers;
-  int flipped;
-  GenBoard men;
-  std::vector<std::uint32_t> rep[2];
-  std::vector<Range> ranges;
-
-  GenBoard boardOf(int t, std::size_t i) const {
-    GenBoard b = men;
-    b.side = t ^ flipped;
-    genDecode(rep[t][i], b);
-    return b;
-  }
-};
-
-void keepFirst(std::uint32_t& rep, std::uint32_t code) {
-  std::atomic_ref<std::uint32_t> r(rep);
-  std::uint32_t seen = r.load(std::memory_order_relaxed);
-  while (code < seen && !r.compare_exchange_weak(seen, code, std::memory_order_relaxed)) {
-  }
-}
-
-// Every legal placement of the class, numbered, the kings' squares split over the pool.
-bool enumerate(ClassWork& work, std::string& error) {
-  const int classNumber = work.classNumber;
-  for (int t = 0; t < 2; ++t) work.rep[t].assign(EgtbClasses[classNumber].expectedSize[t], NoRep);
-  std::atomic<bool> outside{false};
-  auto visit = [&](GenBoard& b) {
-    GenBoard variants[5];
-    for (int side = 0; side < 2; ++side) {
-      b.side = side;
-      b.ep = EgtbNoEnPassant;
-      if (!genLegal(b)) continue;
-      variants[0] = b;
-      int n = 1 + genEnPassantVariants(b, variants + 1);
-      for (int v = 0; v < n; ++v) {
-        GenSlot slot = genSlotOf(variants[v], work.store.classes, false);
-        if (slot.classNumber != classNumber || slot.index >= work.rep[slot.side].size()) {
-          outside = true;
-          return;
-        }
-        keepFirst(work.rep[slot.side][slot.index], genEncode(variants[v]));
-      }
-    }
-  };
-  // Squares man by man; like men in ascending order.
-  auto place = [&](auto& self, GenBoard& board, int man) -> void {
-    if (man >= board.men || man >= GenMaxMen) {
-      visit(board);
-      return;
-    }
-    int low = board.type[man] == GenPawn ? 8 : 0, high = board.type[man] == GenPawn ? 55 : 63;
-    if (man > 0 && board.type[man - 1] == board.type[man] && board.colour[man - 1] == board.colour[man]) {
-      low = std::max(low, board.square[man - 1] + 1);
-    }
-    for (int s = low; s <= high && !outside; ++s) {
-      bool taken = false;
-      for (int i = 0; i < man; ++i) taken |= board.square[i] == s;
-      if (taken) continue;
-      board.square[man] = s;
-      self(self, board, man + 1);
-    }
-  };
-  // Men 0 and 1 are the kings.
-  genRunTasks(work.workers, 64 * 64, [&](std::size_t k) {
-    GenBoard board = work.men;
-    board.square[0] = static_cast<int>(k / 64);
-    board.square[1] = static_cast<int>(k % 64);
-    int df = (board.square[0] & 7) - (board.square[1] & 7), dr = (board.square[0] >> 3) - (board.square[1] >> 3);
-    if (df >= -1 && df <= 1 && dr >= -1 && dr <= 1) return;  // kings on one square or side by side
-    place(place, board, 2);
-  });
-  if (outside) error = std::string(EgtbClasses[classNumber].name) + ": a position numbers outside its table";
-  return !outside;
-}
-
 void showStep(const GenWorkers& workers, int step) {
   if (workers.step) workers.step->store(step, std::memory_order_relaxed);
 }
 
-bool startWork(ClassWork& work, std::string& error) {
-  showStep(work.workers, GenStepPlacing);
-  work.flipped = flippedClass(work.classNumber, work.store);
-  work.men = genBoardOfClass(work.classNumber);
-  if (!enumerate(work, error)) return false;
-  work.ranges = rangesOf(work.rep, work.workers);
-  return true;
+// Whether two moves of `mover` from a position (or two taken back) may reach
+// one position: only through a reflection of a pawnless board in a long
+// diagonal, which must hold the other king and leave the mover's king on or
+// beside it.
+bool mayMerge(const GenSpace& space, const GenPos& pos, int mover) {
+  if (!space.pawnless) return false;
+  const int fixed = pos.sq[1 - mover], moving = pos.sq[mover];
+  const int f = fixed & 7, r = fixed >> 3, mf = moving & 7, mr = moving >> 3;
+  return (f == r && mf - mr <= 1 && mr - mf <= 1) || (f + r == 7 && mf + mr >= 6 && mf + mr <= 8);
 }
 
-void countValue(GenTableStats& s, const ClassWork& work, int t, std::size_t i, int v) {
-  ++s.legal;
-  if (v == 0) {
-    ++s.draws;
-  } else if (v > 0) {
-    ++s.wins;
-    if (genMoves(v) > s.longestWin) {
-      s.longestWin = genMoves(v);
-      s.longestWinBoard = work.boardOf(t, i);
+// The man whose square differs between two positions one move apart.
+int moved(const GenPos& a, const GenPos& b) {
+  for (int m = 0;; ++m)
+    if (a.sq[m] != b.sq[m] || m + 1 == GenSpaceMen) return m;
+}
+
+bool inCheck(const GenSpace& space, const GenPos& pos) {
+  return gen_space::attackedBy(space, pos.sq, gen_space::occupancy(space, pos.sq), pos.sq[pos.side], 1 - pos.side, -1);
+}
+
+// The longest win and loss of a table side: the first number of the most moves.
+struct Longest {
+  int moves = -1;
+  std::uint32_t index = 0;
+  GenPos pos;
+  void offer(int m, std::uint32_t i, const GenPos& p) {
+    if (m > moves || (m == moves && i < index)) *this = {m, i, p};
+  }
+};
+struct Longests {
+  Longest win[2], loss[2];
+  void offer(int side, std::uint32_t index, int value, const GenPos& pos) {
+    if (genIsWin(value)) win[side].offer(genMoves(value), index, pos);
+    else if (genIsLoss(value)) loss[side].offer(genMoves(value), index, pos);
+  }
+  void merge(const Longests& o) {
+    for (int t = 0; t < 2; ++t) {
+      if (o.win[t].moves >= 0) win[t].offer(o.win[t].moves, o.win[t].index, o.win[t].pos);
+      if (o.loss[t].moves >= 0) loss[t].offer(o.loss[t].moves, o.loss[t].index, o.loss[t].pos);
     }
-  } else {
-    ++s.losses;
-    if (genMoves(v) > s.longestLoss || s.longestLossBoard.men == 0) {
-      s.longestLoss = genMoves(v);
-      s.longestLossBoard = work.boardOf(t, i);
+  }
+};
+
+// The board a number of the engine's table stands for, as the men are placed
+// in order: of the symmetric images of `pos` that take that number, the one
+// of the least code, like men in ascending order.
+GenBoard firstBoardOf(const GenSpace& space, int flipped, int side, std::uint32_t index, const GenPos& pos) {
+  std::uint32_t best = 0xFFFFFFFFu;
+  for (int s = 0; s < (space.pawnless ? 8 : 2); ++s) {
+    GenPos image = pos;
+    for (int m = 0; m < space.men; ++m) image.sq[m] = gen_space::tables.image[s][pos.sq[m]];
+    int sides[8];
+    std::uint32_t numbers[8];
+    genSlots(space, image, sides, numbers);
+    if (sides[0] != side || numbers[0] != index) continue;
+    GenBoard b = genBoardOf(space, image);
+    for (int m = 2; m < space.men; m = space.groupEnd[m]) std::sort(b.square + m, b.square + space.groupEnd[m]);
+    best = std::min(best, genEncode(b));
+  }
+  GenBoard b = genBoardOfClass(space.classNumber);
+  b.side = side ^ flipped;
+  genDecode(best, b);
+  return b;
+}
+
+// Counts of a finished table (one byte a number, 127 for no position) and its longest positions.
+void tableStats(const GenSpace& space, int flipped, const std::vector<std::int8_t> (&table)[2], int sides,
+                const Longests& longest, const GenWorkers& workers, GenTableStats (&stats)[2]) {
+  for (int t = 0; t < sides; ++t) {
+    const GenChunks chunks = genChunks(table[t].size(), workers);
+    std::vector<GenTableStats> parts(chunks.count);
+    genRunTasks(workers, chunks.count, [&](std::size_t k) {
+      GenTableStats& s = parts[k];
+      for (std::size_t i = chunks.begin(k); i < chunks.begin(k + 1); ++i) {
+        const std::int8_t b = table[t][i];
+        if (b == GenImpossibleByte) continue;
+        ++s.legal;
+        const int v = genValueOfByte(b);
+        if (v == 0) ++s.draws;
+        else if (v > 0) ++s.wins;
+        else ++s.losses;
+      }
+    });
+    GenTableStats& s = stats[t];
+    s = {};
+    for (const GenTableStats& p : parts) {
+      s.legal += p.legal;
+      s.wins += p.wins;
+      s.draws += p.draws;
+      s.losses += p.losses;
+    }
+    if (longest.win[t].moves > 0) {
+      s.longestWin = longest.win[t].moves;
+      s.longestWinBoard = firstBoardOf(space, flipped, t, longest.win[t].index, longest.win[t].pos);
+    }
+    if (longest.loss[t].moves >= 0) {
+      s.longestLoss = longest.loss[t].moves;
+      s.longestLossBoard = firstBoardOf(space, flipped, t, longest.loss[t].index, longest.loss[t].pos);
     }
   }
 }
 
-// Statistics of the ranges, merged in number order as if counted in one pass.
-void mergeStats(GenTableStats& total, const GenTableStats& part) {
-  total.legal += part.legal;
-  total.wins += part.wins;
-  total.draws += part.draws;
-  total.losses += part.losses;
-  if (part.longestWin > total.longestWin) {
-    total.longestWin = part.longestWin;
-    total.longestWinBoard = part.longestWinBoard;
+// The class being generated or checked: its numbering and the tasks over it.
+struct ClassWork {
+  ClassWork(int c, const GenTableStore& s, const GenWorkers& w) : classNumber(c), store(s), workers(w) {
+    space = std::make_unique<GenSpace>();
+    genSpaceOf(c, *space);
+    flipped = space->target[0][0][0].flip;
+    ranges = rangesOf(space->size, workers);
+    sideOneRanges = static_cast<std::size_t>(
+        std::find_if(ranges.begin(), ranges.end(), [](const Range& r) { return r.side == 1; }) - ranges.begin());
   }
-  if (part.longestLossBoard.men != 0 && (part.longestLoss > total.longestLoss || total.longestLossBoard.men == 0)) {
-    total.longestLoss = part.longestLoss;
-    total.longestLossBoard = part.longestLossBoard;
+  int classNumber;
+  const GenTableStore& store;
+  const GenWorkers& workers;
+  std::unique_ptr<GenSpace> space;
+  int flipped = 0;
+  std::vector<Range> ranges;  // side 0's first
+  std::size_t sideOneRanges = 0;
+
+  std::string where(int side, std::uint32_t index) const {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s table %d number %u", EgtbClasses[classNumber].name, side, index);
+    return text;
   }
-}
+};
 
 // The values of numbers being generated, shared by the pool's threads.
 struct Solver {
-  explicit Solver(ClassWork& w) : work(w) {}
+  explicit Solver(ClassWork& w) : work(w), space(*w.space) {
+    for (auto& s : state) s.assign(space.size, Invalid);
+    for (auto& e : earliest) e.assign((space.size + BlockSize - 1) / BlockSize, NoLevel);
+    levels.assign(w.ranges.size(), std::vector<std::uint32_t>(MaxLevels, 0));
+  }
   ClassWork& work;
-  std::vector<std::int16_t> value[2];
-  std::vector<std::int8_t> conversion[2];  // best conversion as a byte, NoConversion for none
-  std::vector<std::uint8_t> count[2];      // open successors inside the class, or NotCanonical
-  std::atomic<std::uint64_t> scheduled[MaxLevels] = {};
-  std::atomic<int> lastLevel{-1};
+  const GenSpace& space;
+  std::vector<State> state[2];
+  // Per block, no later than the first level any of its numbers is scheduled for.
+  static constexpr std::uint16_t NoLevel = 0xFFFF;
+  std::vector<std::uint16_t> earliest[2];
+  std::vector<std::vector<std::uint32_t>> levels;  // per task: numbers it scheduled for each level
+  std::vector<std::uint64_t> scheduled = std::vector<std::uint64_t>(MaxLevels, 0);
   std::atomic<bool> tooLong{false};
 
-  static int levelOf(int v) { return genIsWin(v) ? 2 * genMoves(v) - 1 : 2 * genMoves(v); }
-
-  // Schedules a number that is not final for `level`, unless it is scheduled earlier.
-  void schedule(int t, std::uint32_t i, int level) {
-    if (level >= MaxLevels) {
-      tooLong = true;
-      return;
+  void countLevel(std::size_t task, int level) {
+    if (level >= MaxLevels) tooLong = true;
+    else ++levels[task][level];
+  }
+  State pendingAt(std::size_t task, int level) {
+    countLevel(task, level);
+    return static_cast<State>(Pending + std::min(level, MaxLevels - 1));
+  }
+  // Adds the tasks' counts to `scheduled`; the last level with any, or -1.
+  int gatherLevels() {
+    int last = -1;
+    for (auto& task : levels) {
+      for (int l = 0; l < MaxLevels; ++l) {
+        scheduled[l] += task[l];
+        task[l] = 0;
+      }
     }
-    const auto mark = static_cast<std::int16_t>(FirstPending + level);
-    std::atomic_ref<std::int16_t> v(value[t][i]);
-    std::int16_t seen = v.load(std::memory_order_relaxed);
-    do {
-      if (isFinal(seen) || (seen != Unresolved && seen <= mark)) return;
-    } while (!v.compare_exchange_weak(seen, mark, std::memory_order_relaxed));
-    scheduled[level].fetch_add(1, std::memory_order_relaxed);
-    int last = lastLevel.load(std::memory_order_relaxed);
-    while (level > last && !lastLevel.compare_exchange_weak(last, level, std::memory_order_relaxed)) {
-    }
+    for (int l = 0; l < MaxLevels; ++l)
+      if (scheduled[l]) last = l;
+    return last;
   }
 
-  // Terminal positions, conversions and the count of distinct successors inside the class.
-  std::string start(const Range& range) {
-    const GenTableStore& store = work.store;
+  // Mates, stalemates, conversions and the count of distinct successors inside the class.
+  std::string start(std::size_t task, const Range& range) {
     const char* name = EgtbClasses[work.classNumber].name;
-    GenChild children[256];
-    std::uint64_t keys[512];
-    const int t = range.side;
-    for (std::size_t i = range.begin; i < range.end; ++i) {
-      if (work.rep[t][i] == NoRep) continue;
-      GenBoard b = work.boardOf(t, i);
-      GenSlot canon = genCanonicalSlotOf(b, store.classes, false);
-      if (keyOf(canon) != keyOf(t, i)) {
-        count[t][i] = NotCanonical;
-        continue;
-      }
-      int n = genChildren(b, children);
-      const auto at = static_cast<std::uint32_t>(i);
-      if (n == 0) {
-        if (genAttacked(b, genKingSquare(b, b.side), 1 - b.side)) {
-          schedule(t, at, 0);
-        } else {
-          value[t][i] = 0;
+    std::string error;
+    std::vector<State>& own = state[range.side];
+    std::vector<std::uint16_t>& blocks = earliest[range.side];
+    genSpaceForEach(space, range.side, range.begin, range.end, [&](std::uint32_t n, const GenPos& pos) {
+      if (!error.empty()) return;
+      std::uint32_t inside[256];
+      int count = 0, moves = 0, best = -32768;
+      const bool merge = mayMerge(space, pos, pos.side);
+      genSpaceChildren(space, pos, [&](const GenMove& move, const GenPos& child) {
+        ++moves;
+        if (!move.converts) {
+          if (merge) inside[count] = genSpaceIndex(space, child);
+          ++count;
+          return;
         }
-        continue;
+        const int v = genConversionValue(space, work.store, move, child);
+        if (v == GenUnknown) error = std::string(name) + ": a conversion reaches a table that is not there";
+        best = std::max(best, genBackUp(v));
+      });
+      if (merge) {
+        std::sort(inside, inside + count);
+        count = static_cast<int>(std::unique(inside, inside + count) - inside);
       }
-      int best = Unresolved;
-      int inside = 0;
-      for (int c = 0; c < n; ++c) {
-        if (children[c].converts) {
-          int v = store.probe(children[c].board);
-          if (v == GenUnknown) return std::string(name) + ": a conversion reaches a table that is not there";
-          best = std::max(best, genBackUp(v));
-        } else {
-          keys[inside++] = keyOf(genCanonicalSlotOf(children[c].board, store.classes, false));
-        }
+      if (best != -32768 && genIsLoss(best) && genMoves(best) > 126) error = std::string(name) + ": a distance beyond one byte";
+      if (count > MaxOpen) error = std::string(name) + ": too many moves";
+      if (moves == 0) {
+        own[n] = inCheck(space, pos) ? pendingAt(task, 0) : Draw;
+      } else if (best != -32768 && genIsWin(best)) {
+        own[n] = pendingAt(task, levelOf(best));
+      } else if (count == 0) {
+        own[n] = best == 0 ? Draw : pendingAt(task, levelOf(best));
+      } else {
+        const int conversion = best == -32768 ? 0 : best == 0 ? 1 : 2 + genMoves(best);
+        own[n] = static_cast<State>(Open | count << 8 | conversion);
       }
-      std::sort(keys, keys + inside);
-      count[t][i] = static_cast<std::uint8_t>(std::unique(keys, keys + inside) - keys);
-      if (best != Unresolved && !genByteOf(best, conversion[t][i])) {
-        return std::string(name) + ": a distance beyond one byte";
-      }
-      if (best != Unresolved && genIsWin(best)) {
-        schedule(t, at, levelOf(best));
-      } else if (count[t][i] == 0) {
-        if (best == 0) {
-          value[t][i] = 0;
-        } else {
-          schedule(t, at, levelOf(best));
-        }
-      }
-    }
-    return {};
+      if (isPending(own[n]))
+        blocks[n / BlockSize] = std::min<std::uint16_t>(blocks[n / BlockSize], static_cast<std::uint16_t>(own[n] - Pending));
+    });
+    return error;
   }
 
-  // The numbers scheduled for `level` take their value; a loss makes its
-  // parents wins a level later; a parent whose last open successor became a
-  // win is lost a level later, or later when a conversion loses more slowly.
-  void solveLevel(const Range& range, int level) {
-    GenBoard parents[512];
-    std::uint64_t keys[512];
-    const int t = range.side;
-    const auto mark = static_cast<std::int16_t>(FirstPending + level);
-    const auto v = static_cast<std::int16_t>(level % 2 ? genWinIn((level + 1) / 2) : genLossIn(level / 2));
-    for (std::size_t i = range.begin; i < range.end; ++i) {
-      std::atomic_ref<std::int16_t> own(value[t][i]);
-      if (own.load(std::memory_order_relaxed) != mark) continue;
-      own.store(v, std::memory_order_relaxed);
-      GenBoard b = work.boardOf(t, i);
-      int n = genParents(b, parents);
-      int distinct = 0;
-      for (int p = 0; p < n; ++p) {
-        GenSlot slot = genCanonicalSlotOf(parents[p], work.store.classes, false);
-        if (slot.classNumber == work.classNumber) keys[distinct++] = keyOf(slot);
+  // Lowers a block's earliest level to `level`.
+  static void hint(std::vector<std::uint16_t>& earliest, std::uint32_t n, int level) {
+    std::atomic_ref<std::uint16_t> e(earliest[n / BlockSize]);
+    std::uint16_t seen = e.load(std::memory_order_relaxed);
+    while (level < seen && !e.compare_exchange_weak(seen, static_cast<std::uint16_t>(level), std::memory_order_relaxed)) {
+    }
+  }
+
+  // A number lost at `level` makes its parents won a level later.
+  void winParents(std::size_t task, int side, const std::uint32_t* at, int n, int level) {
+    const auto won = static_cast<State>(Pending + level + 1);
+    std::vector<State>& parents = state[side];
+    for (int k = 0; k < n; ++k) {
+      std::atomic_ref<State> s(parents[at[k]]);
+      const State seen = s.load(std::memory_order_relaxed);
+      if ((seen & Open) || (isPending(seen) && seen > won)) {
+        s.store(won, std::memory_order_relaxed);
+        countLevel(task, level + 1);
+        hint(earliest[side], at[k], level + 1);
       }
-      std::sort(keys, keys + distinct);
-      distinct = static_cast<int>(std::unique(keys, keys + distinct) - keys);
-      for (int p = 0; p < distinct; ++p) {
-        const int pt = sideOfKey(keys[p]);
-        const std::uint32_t pi = indexOfKey(keys[p]);
-        std::atomic_ref<std::uint8_t> open(count[pt][pi]);
-        std::uint8_t left = open.load(std::memory_order_relaxed);
-        if (left == NotCanonical || isFinal(std::atomic_ref<std::int16_t>(value[pt][pi]).load(std::memory_order_relaxed)))
-          continue;
-        if (level % 2 == 0) {
-          schedule(pt, pi, level + 1);
-          continue;
+    }
+  }
+
+  // A number won at `level` closes one successor of each parent; a parent
+  // left with none is lost a level later, or later when a conversion loses more slowly.
+  void closeParents(std::size_t task, int side, const std::uint32_t* at, int n, int level) {
+    std::vector<State>& parents = state[side];
+    for (int k = 0; k < n; ++k) {
+      std::atomic_ref<State> s(parents[at[k]]);
+      State seen = s.load(std::memory_order_relaxed);
+      while (seen & Open) {
+        State next;
+        int lost = -1;
+        if (((seen >> 8) & 0x7F) > 1) {
+          next = static_cast<State>(seen - 0x100);
+        } else if (const int conversion = seen & 0xFF; conversion == 1) {
+          next = Draw;
+        } else {
+          lost = conversion == 0 ? level + 1 : std::max(level + 1, 2 * (conversion - 2));
+          next = static_cast<State>(Pending + std::min(lost, MaxLevels - 1));
         }
-        while (left != 0 && !open.compare_exchange_weak(left, static_cast<std::uint8_t>(left - 1),
-                                                        std::memory_order_relaxed)) {
-        }
-        if (left != 1) continue;
-        const std::int8_t converted = conversion[pt][pi];
-        if (converted == NoConversion) {
-          schedule(pt, pi, level + 1);
-        } else if (int best = genValueOfByte(converted); genIsLoss(best)) {
-          schedule(pt, pi, std::max(level + 1, levelOf(best)));
+        if (s.compare_exchange_weak(seen, next, std::memory_order_relaxed)) {
+          if (lost >= 0) {
+            countLevel(task, lost);
+            hint(earliest[side], at[k], std::min(lost, MaxLevels - 1));
+          }
+          break;
         }
       }
     }
+  }
+
+  // The numbers scheduled for `level` take their value and pass it to their
+  // parents. The sides to move take turns, so that while one side's numbers
+  // and block hints are read here only the other side's change.
+  void solveLevel(std::size_t task, const Range& range, int level) {
+    State* own = state[range.side].data();
+    const int other = 1 - range.side;
+    const auto mark = static_cast<State>(Pending + level);
+    const auto valued = static_cast<State>(Final + level);
+    // Parents are fetched while more are found, and updated in one go.
+    constexpr int Buffered = 2048, Room = 512;
+    std::uint32_t parents[Buffered + Room];
+    int buffered = 0;
+    auto flush = [&] {
+      if (level % 2 == 0) winParents(task, other, parents, buffered, level);
+      else closeParents(task, other, parents, buffered, level);
+      buffered = 0;
+    };
+    GenPos pos;
+    for (std::uint32_t block = range.begin; block < range.end; block += BlockSize) {
+      std::uint16_t& first = earliest[range.side][block / BlockSize];
+      if (first > level) continue;
+      std::uint16_t later = NoLevel;
+      const std::uint32_t end = std::min(range.end, block + BlockSize);
+      for (std::uint32_t n = block;; ++n) {
+        n = findPending(own, n, end);
+        if (n == end) break;
+        if (own[n] != mark) {
+          later = std::min<std::uint16_t>(later, static_cast<std::uint16_t>(own[n] - Pending));
+          continue;
+        }
+        own[n] = valued;
+        decode(range.side, n, pos);
+        std::uint32_t* at = parents + buffered;
+        int count = 0;
+        genSpaceParents(space, pos, [&](const GenPos& p) {
+          at[count] = genSpaceIndexAfter(space, n, pos, moved(pos, p), p);
+          __builtin_prefetch(&state[other][at[count]], 1);
+          ++count;
+        });
+        if (mayMerge(space, pos, 1 - pos.side)) {
+          std::sort(at, at + count);
+          count = static_cast<int>(std::unique(at, at + count) - at);
+        }
+        buffered += count;
+        if (buffered >= Buffered) flush();
+      }
+      first = later;
+    }
+    flush();
+  }
+
+  // The first number from `n` on whose state is pending at any level, or `end`.
+  static std::uint32_t findPending(const State* states, std::uint32_t n, std::uint32_t end) {
+    for (; n < end && n % 4; ++n)
+      if (isPending(states[n])) return n;
+    // Four states a word: pending ones have bit 15 clear and bit 13 or 14 set.
+    constexpr std::uint64_t Lanes = 0x2000200020002000u;
+    for (; n + 4 <= end; n += 4) {
+      std::uint64_t word;
+      std::memcpy(&word, states + n, sizeof word);
+      if ((word | word >> 1) & ~(word >> 2) & Lanes) break;
+    }
+    for (; n < end; ++n)
+      if (isPending(states[n])) return n;
+    return end;
+  }
+
+  // The position of a number known to be valid.
+  void decode(int side, std::uint32_t n, GenPos& pos) const {
+    genSpaceForEach(space, side, n, n + 1, [&](std::uint32_t, const GenPos& p) { pos = p; });
   }
 };
 
@@ -366,58 +446,75 @@ GenResult genGenerateClass(int classNumber, const GenTableStore& store, const Ge
       return result;
     }
   }
-  ClassWork work{classNumber, store, workers, 0, {}, {}, {}};
-  if (!startWork(work, result.error)) return result;
+  ClassWork work(classNumber, store, workers);
+  const GenSpace& space = *work.space;
   const std::vector<Range>& ranges = work.ranges;
-
   Solver solver(work);
-  for (int t = 0; t < 2; ++t) {
-    solver.value[t].assign(work.rep[t].size(), Unresolved);
-    solver.conversion[t].assign(work.rep[t].size(), NoConversion);
-    solver.count[t].assign(work.rep[t].size(), 0);
-  }
   std::vector<std::string> errors(ranges.size());
   showStep(workers, GenStepStarting);
-  genRunTasks(workers, ranges.size(), [&](std::size_t k) { errors[k] = solver.start(ranges[k]); });
+  genRunTasks(workers, ranges.size(), [&](std::size_t k) { errors[k] = solver.start(k, ranges[k]); });
   if (!(result.error = firstError(errors)).empty()) return result;
 
-  for (int level = 0; level <= solver.lastLevel; ++level) {
+  for (int level = 0, last = solver.gatherLevels(); level <= last; ++level) {
     if (solver.scheduled[level] == 0) continue;
     showStep(workers, GenStepLevels + level);
-    genRunTasks(workers, ranges.size(), [&](std::size_t k) { solver.solveLevel(ranges[k], level); });
+    for (int t = 0; t < 2; ++t) {
+      const std::size_t first = t == 0 ? 0 : work.sideOneRanges, count = t == 0 ? work.sideOneRanges : ranges.size() - first;
+      genRunTasks(workers, count, [&](std::size_t k) { solver.solveLevel(first + k, ranges[first + k], level); });
+    }
+    last = solver.gatherLevels();
   }
   if (solver.tooLong) {
     result.error = std::string(row.name) + ": a distance beyond one byte";
     return result;
   }
-  for (auto& c : solver.conversion) std::vector<std::int8_t>().swap(c);
   showStep(workers, GenStepFinishing);
 
-  // Bytes: open positions are draws; other numbers of a position take the value of its canonical number.
-  for (int t = 0; t < 2; ++t) result.table[t].assign(work.rep[t].size(), GenImpossibleByte);
-  std::vector<GenTableStats> stats(ranges.size());
+  // Bytes in the engine's numbering: open positions are draws; every number
+  // of a position takes its value, numbers of no position hold 127.
+  for (int t = 0; t < 2; ++t) result.table[t].assign(row.expectedSize[t], GenImpossibleByte);
+  std::vector<Longests> longest(ranges.size());
   genRunTasks(workers, ranges.size(), [&](std::size_t k) {
     const Range& range = ranges[k];
-    const int t = range.side;
-    for (std::size_t i = range.begin; i < range.end; ++i) {
-      if (work.rep[t][i] == NoRep) continue;
-      int v = solver.value[t][i];
-      if (solver.count[t][i] == NotCanonical) {
-        GenSlot canon = genCanonicalSlotOf(work.boardOf(t, i), store.classes, false);
-        v = solver.value[canon.side][canon.index];
+    const std::vector<State>& own = solver.state[range.side];
+    genSpaceForEach(space, range.side, range.begin, range.end, [&](std::uint32_t n, const GenPos& pos) {
+      if (!errors[k].empty()) return;
+      const State s = own[n];
+      const int v = s >= Final && s < Pending ? valueOfLevel(s - Final) : 0;
+      if (isPending(s) || s == Invalid) errors[k] = std::string(row.name) + ": a position left unsolved";
+      int sides[8];
+      std::uint32_t numbers[8];
+      const int slots = genSlots(space, pos, sides, numbers);
+      for (int j = 0; j < slots; ++j) {
+        const int t = sides[j];
+        const std::uint32_t i = numbers[j];
+        if (i >= result.table[t].size()) {
+          errors[k] = std::string(row.name) + ": a position numbers outside its table";
+          return;
+        }
+        std::int8_t byte;
+        if (genLongLoss(classNumber, t, i) && v == genLossIn(127)) {
+          byte = -127;  // read as a loss in 127 moves whatever the byte
+        } else if (!genByteOf(v, byte)) {
+          errors[k] = std::string(row.name) + ": a distance beyond one byte";
+          return;
+        }
+        std::atomic_ref<std::int8_t> out(result.table[t][i]);
+        const std::int8_t before = out.load(std::memory_order_relaxed);
+        if (before != GenImpossibleByte && before != byte) {
+          errors[k] = work.where(t, i) + ": two positions of different values";
+          return;
+        }
+        out.store(byte, std::memory_order_relaxed);
+        longest[k].offer(t, i, genValueOfByte(byte), pos);
       }
-      if (!isFinal(v)) v = 0;
-      if (genLongLoss(classNumber, t, static_cast<std::uint32_t>(i)) && v == genLossIn(127)) {
-        result.table[t][i] = -127;  // read as a loss in 127 moves whatever the byte
-      } else if (!genByteOf(v, result.table[t][i])) {
-        errors[k] = std::string(row.name) + ": a distance beyond one byte";
-        return;
-      }
-      countValue(stats[k], work, t, i, genValueOfByte(result.table[t][i]));
-    }
+    });
   });
   if (!(result.error = firstError(errors)).empty()) return result;
-  for (std::size_t k = 0; k < ranges.size(); ++k) mergeStats(result.stats[ranges[k].side], stats[k]);
+  for (auto& s : solver.state) std::vector<State>().swap(s);
+  Longests all;
+  for (const Longests& l : longest) all.merge(l);
+  tableStats(space, work.flipped, result.table, 2, all, workers, result.stats);
   result.ok = true;
   return result;
 }
@@ -429,53 +526,152 @@ GenResult genVerifyClass(int classNumber, const GenTableStore& store, const GenW
     result.error = std::string(row.name) + ": no table to check";
     return result;
   }
-  ClassWork work{classNumber, store, workers, 0, {}, {}, {}};
-  if (!startWork(work, result.error)) return result;
+  ClassWork work(classNumber, store, workers);
+  const GenSpace& space = *work.space;
+  const std::vector<Range>& ranges = work.ranges;
   const int sides = (row.flags & EgtbSymmetric) ? 1 : 2;
-  std::vector<std::string> errors(work.ranges.size());
-  std::vector<GenTableStats> stats(work.ranges.size());
-  genRunTasks(workers, work.ranges.size(), [&](std::size_t k) {
-    const Range& range = work.ranges[k];
-    const int t = range.side;
-    if (t >= sides) return;
-    const std::vector<std::int8_t>& stored = store.table[classNumber][t];
-    GenChild children[256];
-    for (std::size_t i = range.begin; i < range.end; ++i) {
-      char where[96];
-      std::snprintf(where, sizeof where, "%s table %d number %zu", row.name, t, i);
-      if (work.rep[t][i] == NoRep) {
-        if (stored[i] != GenImpossibleByte) {
-          errors[k] = std::string(where) + ": no legal position but a value";
+  const std::vector<std::int8_t>(&stored)[2] = store.table[classNumber];
+  for (int t = 0; t < sides; ++t) {
+    if (stored[t].size() != row.expectedSize[t]) {
+      result.error = std::string(row.name) + ": a table of the wrong size";
+      return result;
+    }
+  }
+
+  // The first fault by table side and number, as a check in number order finds it.
+  struct Fault {
+    std::uint64_t key = ~std::uint64_t{0};
+    std::string text;
+    void offer(int side, std::uint32_t index, const std::string& what) {
+      const std::uint64_t k = (std::uint64_t(side) << 32) | index;
+      if (k < key) key = k, text = what;
+    }
+  };
+  std::vector<Fault> faults(ranges.size());
+  auto faultAt = [&](std::size_t k, int side, std::uint32_t index, const std::string& what) {
+    faults[k].offer(side, index, work.where(side, index) + ": " + what);
+  };
+
+  // Every position reads its value from its numbers, which are marked as taken.
+  std::vector<std::int16_t> value[2];
+  for (auto& v : value) v.assign(space.size, 0);
+  std::vector<std::uint64_t> taken[2];
+  for (int t = 0; t < sides; ++t) taken[t].assign(stored[t].size() / 64 + 1, 0);
+  auto read = [&](int t, std::uint32_t i) {
+    const int side = sides == 1 ? 0 : t;
+    if (genLongLoss(classNumber, side, i)) return genLossIn(127);
+    return genValueOfByte(stored[side][i]);
+  };
+  showStep(workers, GenStepStarting);
+  genRunTasks(workers, ranges.size(), [&](std::size_t k) {
+    const Range& range = ranges[k];
+    genSpaceForEach(space, range.side, range.begin, range.end, [&](std::uint32_t n, const GenPos& pos) {
+      int slotSides[8];
+      std::uint32_t numbers[8];
+      const int slots = genSlots(space, pos, slotSides, numbers);
+      for (int j = 0; j < slots; ++j) {
+        if (numbers[j] >= row.expectedSize[slotSides[j]]) {
+          faultAt(k, slotSides[j], 0, "a position numbers outside its table");
           return;
         }
-        continue;
       }
-      GenBoard b = work.boardOf(t, i);
-      int n = genChildren(b, children);
-      int expected;
-      if (n == 0) {
-        expected = genAttacked(b, genKingSquare(b, b.side), 1 - b.side) ? genLossIn(0) : 0;
-      } else {
-        expected = -32768;
-        for (int c = 0; c < n; ++c) {
-          int v = store.probe(children[c].board);
-          if (v == GenUnknown) {
-            errors[k] = std::string(where) + ": a successor has no value";
-            return;
-          }
-          expected = std::max(expected, genBackUp(v));
+      value[range.side][n] = static_cast<std::int16_t>(read(slotSides[0], numbers[0]));
+      for (int j = 0; j < slots; ++j) {
+        if (slotSides[j] >= sides) continue;
+        std::atomic_ref<std::uint64_t> word(taken[slotSides[j]][numbers[j] / 64]);
+        word.fetch_or(std::uint64_t{1} << (numbers[j] % 64), std::memory_order_relaxed);
+      }
+    });
+  });
+  for (int t = 0; t < sides; ++t) {
+    const GenChunks chunks = genChunks(stored[t].size(), workers);
+    std::vector<Fault> stray(chunks.count);
+    genRunTasks(workers, chunks.count, [&](std::size_t k) {
+      for (std::size_t i = chunks.begin(k); i < chunks.begin(k + 1); ++i) {
+        if (!(taken[t][i / 64] >> (i % 64) & 1) && stored[t][i] != GenImpossibleByte) {
+          const auto at = static_cast<std::uint32_t>(i);
+          stray[k].offer(t, at, work.where(t, at) + ": no legal position but a value");
+          return;
         }
       }
-      if (genValueOfByte(stored[i]) != expected) {
-        errors[k] = std::string(where) + ": stored " + std::to_string(stored[i]) + ", successors give " +
-                    std::to_string(expected);
-        return;
+    });
+    faults.insert(faults.end(), stray.begin(), stray.end());
+  }
+
+  // Each value against its successors: the best of them for the side to move,
+  // mate and stalemate by the rules.
+  showStep(workers, GenStepFinishing);
+  std::vector<Longests> longest(ranges.size());
+  genRunTasks(workers, ranges.size(), [&](std::size_t k) {
+    const Range& range = ranges[k];
+    const std::vector<std::int16_t>& replies = value[1 - range.side];
+    // The successors of one position are fetched while those of the next are found.
+    struct Pending {
+      GenPos pos;
+      int best = -32768, moves = 0, inside = 0;
+      bool unknown = false;
+      std::uint32_t at[256];
+    } pending[2];
+    int current = 0;
+    auto finish = [&](Pending& p) {
+      int expected = p.best;
+      for (int c = 0; c < p.inside; ++c) {
+        const int v = replies[p.at[c]];
+        p.unknown |= v == GenUnknown;
+        expected = std::max(expected, genBackUp(v));
       }
-      countValue(stats[k], work, t, i, expected);
-    }
+      if (p.moves == 0) expected = inCheck(space, p.pos) ? genLossIn(0) : 0;
+      int slotSides[8];
+      std::uint32_t numbers[8];
+      const int slots = genSlots(space, p.pos, slotSides, numbers);
+      for (int j = 0; j < slots; ++j) {
+        const int t = slotSides[j];
+        if (t >= sides) continue;
+        const std::uint32_t i = numbers[j];
+        if (p.unknown) {
+          faultAt(k, t, i, "a successor has no value");
+        } else if (const int got = read(t, i); got != expected) {
+          faultAt(k, t, i, "stored " + std::to_string(stored[t][i]) + ", successors give " + std::to_string(expected));
+        } else {
+          longest[k].offer(t, i, got, p.pos);
+        }
+      }
+      p.moves = -1;
+    };
+    pending[1].moves = -1;
+    genSpaceForEach(space, range.side, range.begin, range.end, [&](std::uint32_t n, const GenPos& pos) {
+      Pending& p = pending[current];
+      p.pos = pos;
+      p.best = -32768;
+      p.moves = p.inside = 0;
+      p.unknown = false;
+      genSpaceChildren(space, pos, [&](const GenMove& move, const GenPos& child) {
+        ++p.moves;
+        if (move.converts) {
+          const int v = genConversionValue(space, store, move, child);
+          p.unknown |= v == GenUnknown;
+          p.best = std::max(p.best, genBackUp(v));
+        } else {
+          p.at[p.inside] = genSpaceIndexAfter(space, n, pos, move.man, child);
+          __builtin_prefetch(&replies[p.at[p.inside]]);
+          ++p.inside;
+        }
+      });
+      current ^= 1;
+      if (pending[current].moves >= 0) finish(pending[current]);
+    });
+    if (pending[current ^ 1].moves >= 0) finish(pending[current ^ 1]);
   });
-  if (!(result.error = firstError(errors)).empty()) return result;
-  for (std::size_t k = 0; k < work.ranges.size(); ++k) mergeStats(result.stats[work.ranges[k].side], stats[k]);
+  Fault first;
+  for (const Fault& f : faults)
+    if (f.key < first.key) first = f;
+  if (!first.text.empty()) {
+    result.error = first.text;
+    return result;
+  }
+  Longests all;
+  for (const Longests& l : longest) all.merge(l);
+  tableStats(space, work.flipped, stored, sides, all, workers, result.stats);
   result.ok = true;
   return result;
 }
