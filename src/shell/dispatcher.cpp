@@ -136,7 +136,9 @@ void moveLine(Engine& engine, char* line) {
 void go(Engine& engine, char* line) {
   Game& game = *engine.game;
   inOut.mode = ModePlay;
-  if (inOut.engineColour == NoColour) inOut.engineColour = static_cast<int>(game.position.side);
+  // The extended protocol's go plays the side to move, whatever new or white/black set.
+  if (inOut.engineColour == NoColour || speaksExtendedXboard(engine))
+    inOut.engineColour = static_cast<int>(game.position.side);
   if (inOut.engineColour == static_cast<int>(game.position.side)) {
     engineMove(engine, line);
     return;

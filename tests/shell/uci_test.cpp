@@ -187,6 +187,15 @@ TEST(Uci, ConsoleCommandsAndChess960) {
        std::string(R"(( \+---[^\n]*\n \|[^\n]*\n){8} \+---[^\n]*\n   a   b[^\n]*\n\n)") +
            lit("Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n") + "Key: [0-9A-F]{16}\n",
        10000, ini, {"--uci"}},
+      // Counts from an independent move generator (python-chess); castling fields as
+      // Shredder-FEN files, the king between its rooks or beside one.
+      {"go perft counts Chess960 positions",
+       {"setoption name UCI_Chess960 value true",
+        "position fen 2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe - 1 9", "go perft 3",
+        "position fen b1q1rrkb/pppppppp/3nn3/8/P7/1PPP4/4PPPP/BQNNRKRB w GE - 1 9", "go perft 3", "quit"},
+       "([a-h][1-8][a-h][1-8]: \\d+\n){21}\nNodes searched: 18002\n\n([a-h][1-8][a-h][1-8]: \\d+\n){20}\n"
+       "Nodes searched: 10471\n\n",
+       10000, ini, {"--uci"}},
       {"castling as the king taking its rook in Chess960 only",
        {"setoption name UCI_Chess960 value true", "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK2R w KQkq - 0 1 moves e1h1",
         "go perft 1", "setoption name UCI_Chess960 value false",
