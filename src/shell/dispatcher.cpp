@@ -165,6 +165,8 @@ void setboard(Engine& engine, char* line) {
     std::printf("tellusererror Illegal position\n");
     return;
   }
+  // The classic engine counts the fifty moves from the setboard on.
+  if (speaksExtendedXboard(engine)) game.fiftyCount = fenHalfmoveClock(line + 8);
   inOut.result = 2;
   inOut.ownRating = inOut.oppRating = -1;
   // The mode stays: xboard sends force, setboard, then the game's moves.
