@@ -151,7 +151,20 @@ void buildFastTable(TbCompressedFile& context) {
 }  // namespace
 
 long tbReadAt(std::FILE* file, long offset, std::uint8_t* to, std::size_t size) {
-#ifdef _WIN32
+#ifndef _WIN32
+  // One call where a seek and a read took two: a cold probe makes one such read.
+  // Streams without a descriptor (in memory) take the seek and the read.
+  if (const int fd = fileno(file); fd >= 0) {
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = pread(fd, to + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+      if (n < 0) return -1;
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(got);
+  }
+#endif
   if (std::fseek(file, offset, SEEK_SET) != 0) return -1;
   const std::size_t got = std::fread(to, 1, size, file);
   if (got < size && std::ferror(file)) {
@@ -159,17 +172,6 @@ long tbReadAt(std::FILE* file, long offset, std::uint8_t* to, std::size_t size) 
     return -1;
   }
   return static_cast<long>(got);
-#else
-  // One call where a seek and a read took two: a cold probe makes one such read.
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = pread(fileno(file), to + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return static_cast<long>(got);
-#endif
 }
 
 std::uint32_t tbChecksum(const std::uint8_t* data, std::size_t size) {

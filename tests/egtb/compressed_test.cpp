@@ -369,6 +369,21 @@ TEST(TbDecodeBlock, LiteralsMatchesAndBrokenBlocks) {
   }
 }
 
+// Files read with one call, streams in memory (no descriptor) by seek and read; short at the end.
+TEST(TbReadAt, FilesAndStreamsInMemory) {
+  Bytes data = noise(5000);
+  FilePtr file = fileWith(data);
+  FilePtr memory(fmemopen(data.data(), data.size(), "rb"));
+  for (std::FILE* f : {file.get(), memory.get()}) {
+    ASSERT_NE(f, nullptr);
+    std::uint8_t buffer[100];
+    ASSERT_EQ(tbReadAt(f, 4000, buffer, 100), 100);
+    EXPECT_EQ(std::memcmp(buffer, data.data() + 4000, 100), 0);
+    ASSERT_EQ(tbReadAt(f, 4950, buffer, 100), 50);
+    EXPECT_EQ(std::memcmp(buffer, data.data() + 4950, 50), 0);
+  }
+}
+
 TEST(TbDecodeBlock, StoredBlockIsCopied) {
   Bytes data = noise(8192);
   TbHeaderFields fields;
