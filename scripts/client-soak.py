@@ -15,6 +15,7 @@ import argparse
 import asyncio
 import json
 import os
+import subprocess
 import sys
 import time
 
@@ -52,6 +53,32 @@ def schedule(i):
     white = (block // 2) % 2 == 0
     ponder = (block // 4) % 2 == 1
     return config, opponent, white, ponder
+
+
+def threads(kind):
+    return 1 if kind == "stockfish" else kind[2]
+
+
+def ponders(i):
+    """Which sides ponder in game i (stockfish never does). Against itself, a 4-thread
+    Vendrake ponders alone: its threads and its thinking opponent's must share the cores."""
+    config, opponent, _, ponder = schedule(i)
+    if not ponder:
+        return False, False
+    if opponent == "stockfish":
+        return True, False
+    ours, theirs = threads(config), threads(opponent)
+    if ours == theirs:
+        return ours == 1, ours == 1
+    return ours > theirs, theirs > ours
+
+
+def demand(i):
+    """Threads that run at once in game i: the side thinking and the side pondering."""
+    config, opponent, _, _ = schedule(i)
+    ours, theirs = threads(config), threads(opponent)
+    us_ponder, them_ponder = ponders(i)
+    return max(ours + (theirs if them_ponder else 0), theirs + (ours if us_ponder else 0))
 
 
 class Player:
@@ -99,13 +126,16 @@ def result_line_true(board, line, mover_is_engine_side):
 def play_game(binary, i, opening, tc, grace):
     base, inc = tc
     config, opponent, vendrake_white, ponder = schedule(i)
+    us_ponder, them_ponder = ponders(i)
     traffic = clients.install_traffic()
     players = {chess.WHITE: None, chess.BLACK: None}
-    us = Player(config, traffic, None, ponder)
-    them = Player(opponent, traffic, None, ponder)
+    us = Player(config, traffic, None, us_ponder)
+    them = Player(opponent, traffic, None, them_ponder)
     players[chess.WHITE], players[chess.BLACK] = (us, them) if vendrake_white else (them, us)
     record = {"game": i, "white": players[chess.WHITE].name, "black": players[chess.BLACK].name,
-              "ponder": ponder, "faults": [], "peer_faults": [], "known": {}}
+              "ponder": us_ponder or them_ponder, "pondering": [p.name for p in (us, them) if p.ponder],
+              "threads_at_once": demand(i), "cores": len(os.sched_getaffinity(0)), "faults": [], "peer_faults": [], "known": {},
+              "times": {"white": [], "black": []}}
     board = chess.Board()
     for m in opening:
         board.push(m)
@@ -146,6 +176,8 @@ def play_game(binary, i, opening, tc, grace):
                 result, reason = ("0-1" if side else "1-0"), "hang"
                 break
             spent = time.monotonic() - started
+            # The clock handed over and the time taken, in ms: where a forfeit came from.
+            record["times"]["white" if side else "black"].append([round(clock[side] * 1000), round(spent * 1000)])
             clock[side] -= spent
             if p.vendrake:
                 record["lowest_clock"] = min(record.get("lowest_clock", base), round(clock[side], 3))
@@ -237,6 +269,25 @@ def summary(path):
     for g in games:
         for tag in g.get("known", {}):
             known[tag] = known.get(tag, 0) + 1
+    over = [g for g in games if g.get("threads_at_once", 0) > g.get("cores", 99)]
+    if over:
+        print(f"{len(over)} games ran more threads at once than they had cores")
+    forfeits = {}
+    for g in games:
+        for f in g["faults"]:
+            if "time forfeit" in f:
+                key = (f.split(":")[0], g["ponder"])
+                forfeits[key] = forfeits.get(key, 0) + 1
+    if forfeits:
+        print("time forfeits: " + ", ".join(f"{n}{' pondering' if p else ''} {k}" for (n, p), k in sorted(forfeits.items())))
+    # Tried in this order: a stray line may hold any word.
+    kinds = {"stray output": "stray output", "python-chess": "output python-chess rejects",
+             "exit status": "crash or unclean exit", "illegal move": "illegal move",
+             "false": "false claim or resignation", "no move in": "move that never came", "time forfeit": "loss on time"}
+    counts = {k: 0 for k in kinds.values()}
+    for _, f in faults:
+        counts[next((v for k, v in kinds.items() if k in f), "output python-chess rejects")] += 1
+    print("Vendrake faults by kind: " + ", ".join(f"{k} {v}" for k, v in counts.items()))
     print(f"Vendrake faults: {len(faults)}; peer faults: {peer}")
     if known:
         print("faults already reported, by the games that showed them: " +
@@ -246,13 +297,56 @@ def summary(path):
     return 1 if faults else 0
 
 
+def core_list(text):
+    cores = []
+    for part in text.split(","):
+        a, _, b = part.partition("-")
+        cores += range(int(a), int(b or a) + 1)
+    return cores
+
+
+def done_games(paths):
+    done = set()
+    for path in paths:
+        if os.path.exists(path):
+            done |= {json.loads(l)["game"] for l in open(path)}
+    return done
+
+
+def run_lanes(a, first, last):
+    """Plays the games on the cores given, each game pinned to as many cores of its own
+    as it runs threads at once (all of them when it needs more), the largest games of each
+    round first so that few cores wait idle. One file a first core: OUT/games-cN.jsonl."""
+    cores = core_list(a.lanes)
+    os.makedirs(a.out, exist_ok=True)
+    done = done_games(os.path.join(a.out, f) for f in os.listdir(a.out) if f.startswith("games-"))
+    rounds = 48  # a whole turn of the schedule: every configuration, opponent, colour and pondering
+    queue = sorted((i for i in range(first, last) if i not in done),
+                   key=lambda i: (i // rounds, -min(demand(i), len(cores)), i))
+    free, running = list(cores), {}
+    script = os.path.abspath(__file__)
+    while queue or running:
+        while queue and min(demand(queue[0]), len(cores)) <= len(free):
+            i = queue.pop(0)
+            mine, free = free[:min(demand(i), len(cores))], free[min(demand(i), len(cores)):]
+            out = os.path.join(a.out, f"games-c{mine[0]}.jsonl")
+            cmd = ["taskset", "-c", ",".join(map(str, mine)), sys.executable, script, a.engine, out,
+                   "--games", f"{i}:{i + 1}", "--tc", a.tc, "--grace", str(a.grace), "--openings", a.openings]
+            running[subprocess.Popen(cmd)] = mine
+        finished = os.wait()[0]
+        for proc in [p for p in running if p.pid == finished]:
+            free = sorted(free + running.pop(proc))
+    return 0
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("engine")
-    ap.add_argument("out")
+    ap.add_argument("out", help="the games' file; with --lanes, their directory")
     ap.add_argument("--games", default="0:1000")
     ap.add_argument("--tc", default="1+0.02")
     ap.add_argument("--grace", type=float, default=GRACE)
+    ap.add_argument("--lanes", default="", help="CORES (e.g. 11-14): play the games on these cores, each on cores of its own")
     ap.add_argument("--only", default="", help="CONFIG[:ponder]: play only the games of that configuration")
     ap.add_argument("--summary", action="store_true")
     ap.add_argument("--openings", default=os.path.join(clients.SOURCE_ROOT, "scripts", "openings.pgn"))
@@ -260,10 +354,10 @@ def main():
     if a.summary:
         return summary(a.out)
     first, last = (int(x) for x in a.games.split(":"))
+    if a.lanes:
+        return run_lanes(a, first, last)
     base, inc = (float(x) for x in a.tc.split("+"))
-    done = set()
-    if os.path.exists(a.out):
-        done = {json.loads(l)["game"] for l in open(a.out)}
+    done = done_games([a.out])
     lines = openings(a.openings)
     only, _, only_ponder = a.only.partition(":")
     for i in range(first, last):

@@ -1,28 +1,31 @@
 #!/usr/bin/env bash
 # Makes the shipped net data/vendrake.nnue from nothing, as it was made (docs/nnue.md):
 # self-play positions of the hand-made evaluation, a net trained on them; then, for each
-# further generation, positions played with the last net and a net trained on all of them.
+# further generation, positions played with the last net (adjudicated by the 3- and 4-man
+# tables, made once in WORK_DIR/egtb) and a net trained on all of them.
 #
 #   scripts/make-net.sh [WORK_DIR]     (default /tmp/vendrake-net; resumable: rerun it)
 #
 #   CORES=LIST      pin every job to these cores (default: all)
 #   POSITIONS=N     positions of the first generation (default 8000000)
-#   NEXT=N          positions each further generation adds (default 0: one generation)
-#   GENERATIONS=N   generations after the first (default 0)
+#   NEXT=N          positions each further generation adds (default 7670000)
+#   GENERATIONS=N   generations after the first (default 1, as the shipped net; 0 for net 1 alone)
 #   NODES=5000 SEED=1 EPOCHS=8 BLEND=0.1
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 work=${1:-/tmp/vendrake-net}
 mkdir -p "$work"
-[ -x build/tools/datagen/vendrake-datagen ] && [ -x build/tools/trainer/vendrake-trainer ] || make build >/dev/null
+[ -x build/tools/datagen/vendrake-datagen ] && [ -x build/tools/trainer/vendrake-trainer ] &&
+  [ -x build/tools/tbgen/vendrake-tbgen ] || make build >/dev/null
 pin=()
 [ -n "${CORES:-}" ] && pin=(taskset -c "$CORES")
 jobs=$("${pin[@]}" nproc)
 [ -f "$work/master.pgn" ] || xz -dc data/master-games.pgn.xz > "$work/master.pgn"
-datagen() {  # OUTPUT POSITIONS SEED NET
+datagen() {  # OUTPUT POSITIONS SEED NET [TABLES]
   "${pin[@]}" build/tools/datagen/vendrake-datagen -j "$jobs" -n "$2" --nodes "${NODES:-5000}" --seed "$3" \
-    --net "$4" --openings "$work/master.pgn" "$1" | awk 'NR == 1 || NR % 60 == 0 { print; fflush() }'
+    --net "$4" ${5:+--egtb "$5"} --openings "$work/master.pgn" "$1" |
+    awk 'NR == 1 || NR % 60 == 0 { print; fflush() }'
 }
 train() {  # NET DATA...
   local net=$1; shift
@@ -34,8 +37,12 @@ datagen "$work/data1.bin" "${POSITIONS:-8000000}" "${SEED:-1}" none
 [ -f "$work/net1.nnue" ] || train "$work/net1.nnue" "$work/data1.bin"
 last=$work/net1.nnue
 files=("$work/data1.bin")
-for ((g = 2; g <= ${GENERATIONS:-0} + 1; ++g)); do
-  datagen "$work/data$g.bin" "${NEXT:-0}" $(( ${SEED:-1} + g - 1 )) "$last"
+if [ "${GENERATIONS:-1}" -gt 0 ]; then
+  # Resumable: the generator keeps the tables already complete.
+  "${pin[@]}" build/tools/tbgen/vendrake-tbgen -z -j "$jobs" -d "$work/egtb" >/dev/null
+fi
+for ((g = 2; g <= ${GENERATIONS:-1} + 1; ++g)); do
+  datagen "$work/data$g.bin" "${NEXT:-7670000}" $(( ${SEED:-1} + g - 1 )) "$last" "$work/egtb"
   files+=("$work/data$g.bin")
   [ -f "$work/net$g.nnue" ] || train "$work/net$g.nnue" "${files[@]}"
   last=$work/net$g.nnue

@@ -209,11 +209,18 @@ first_uci=()
 second_uci=()
 # Through polyglot the engine's own book is an option; the openings file is the book here.
 [ "$peer_uci" = 1 ] && second_uci=(-sUCI -secondOptions OwnBook=0)
+# Each job runs in a session of its own, with a watchdog that ends the session when this
+# script is gone (killed with its caller, say), so that no games play on unobserved.
+watched='owner=$1; shift; leader=$$
+( while kill -0 "$owner" 2>/dev/null && kill -0 "$leader" 2>/dev/null; do sleep 2; done
+  kill -0 "$owner" 2>/dev/null || pkill -KILL -s "$leader" ) &
+exec "$@"'
 pids=()
 for j in $(seq 1 "$JOBS"); do
   d=$work/job$j
   g=$(cat "$d/expected")
-  ( cd "$d" && HOME="$d/home" exec setsid env --default-signal=INT timeout $((g * game_s + 120)) \
+  ( cd "$d" && HOME="$d/home" exec setsid bash -c "$watched" watchdog $$ \
+      env --default-signal=INT timeout $((g * game_s + 120)) \
       xvfb-run -a xboard -noGUI -mg "$g" "${tc_args[@]}" \
       -fcp "$d/first.sh" -fd "$d/first" -fn Vendrake "${first_uci[@]}" \
       -scp "$d/second.sh" -sd "$d/second" -sn "$peer_name" "${second_uci[@]}" \
