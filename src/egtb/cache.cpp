@@ -141,21 +141,11 @@ int dropTable(Tablebases& tb, TbCacheEntry* e, int classNumber, int side, unsign
   return static_cast<std::int8_t>(e->data[offset]);
 }
 
-// Of one of many files, the block's index entry and the decode table are
-// seldom in the processor's caches: they are fetched while the slot is
-// freed and the block read, rather than missed one after the other.
-void prefetchDecoding(const Tablebases& tb, int classNumber, int side, unsigned block) {
-  const TbCompressedFile* context = tb.registry[classNumber].compressed[side].get();
-  if (!context || block >= static_cast<unsigned>(context->blockCount)) return;
-  __builtin_prefetch(&context->blockOffsets[block]);
-  const auto* table = reinterpret_cast<const char*>(context->fast);
-  for (unsigned i = 0; i < sizeof context->fast; i += 64) __builtin_prefetch(table + i);
-}
-
 [[gnu::noinline]] int readMissing(Tablebases& tb, TbCacheEntry*& head, int classNumber, int side, unsigned block,
                                   unsigned offset) {
   TbCache& cache = tb.cache;
-  prefetchDecoding(tb, classNumber, side, block);
+  if (const TbCompressedFile* context = tb.registry[classNumber].compressed[side].get())
+    tbPrefetchBlock(*context, block);
   TbCacheEntry* e = cache.freeList;
   if (e) {
     cache.freeList = e->lruOlder;

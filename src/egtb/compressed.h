@@ -102,6 +102,17 @@ int tbReadBlockInPlace(const TbCompressedFile& context, std::FILE* file, unsigne
 int tbDecodeInPlace(TbDecoder& decoder, const TbCompressedFile& context, unsigned block, std::uint8_t* area,
                     TbBlockProgress& progress, int until);
 
+// Of one of many files, the block's index entry and the decoder's table of
+// steps are seldom in the processor's caches: fetching them before the block
+// is read spares decoding a missed line after another. Always inlined: GCC
+// drops a call whose only effects are prefetches.
+[[gnu::always_inline]] inline void tbPrefetchBlock(const TbCompressedFile& context, unsigned block) {
+  if (block >= static_cast<unsigned>(context.blockCount)) return;
+  __builtin_prefetch(&context.blockOffsets[block]);
+  const auto* table = reinterpret_cast<const char*>(context.fast);
+  for (unsigned i = 0; i < sizeof context.fast; i += 64) __builtin_prefetch(table + i);
+}
+
 // Bytes in block `block` once decoded.
 inline int tbBlockLength(const TbCompressedFile& context, unsigned block) {
   return block + 1 == static_cast<unsigned>(context.blockCount) ? context.lastBlockSize : context.blockSize;
