@@ -33,6 +33,7 @@ MAX_PLIES = 400
 # share one core here and python-chess's own latency counts against the engine.
 GRACE = 0.5
 HANG = 30.0      # beyond the clock: a move that never comes
+TOLERATED = set()  # tags of faults reported and not yet mended (--tolerate)
 
 
 def openings(path):
@@ -146,11 +147,11 @@ def play_game(binary, i, opening, tc, grace):
         (record["faults"] if p.vendrake else record["peer_faults"]).append(f"{p.name}: {why}")
 
     def known(text):
-        """A trace of a fault already reported: counted apart."""
+        """A trace of a fault reported before: counted apart, and a fault unless tolerated."""
         tag = clients.known_fault(text)
         if tag:
             record["known"][tag] = record["known"].get(tag, 0) + 1
-        return tag is not None
+        return tag in TOLERATED
 
     try:
         for p in (us, them):
@@ -290,7 +291,7 @@ def summary(path):
     print("Vendrake faults by kind: " + ", ".join(f"{k} {v}" for k, v in counts.items()))
     print(f"Vendrake faults: {len(faults)}; peer faults: {peer}")
     if known:
-        print("faults already reported, by the games that showed them: " +
+        print("traces of faults reported before, by the games that showed them: " +
               ", ".join(f"{k} {v}" for k, v in sorted(known.items())))
     for game, f in faults[:40]:
         print(f"  game {game}: {f[:300]}")
@@ -331,7 +332,7 @@ def run_lanes(a, first, last):
             mine, free = free[:min(demand(i), len(cores))], free[min(demand(i), len(cores)):]
             out = os.path.join(a.out, f"games-c{mine[0]}.jsonl")
             cmd = ["taskset", "-c", ",".join(map(str, mine)), sys.executable, script, a.engine, out,
-                   "--games", f"{i}:{i + 1}", "--tc", a.tc, "--grace", str(a.grace), "--openings", a.openings]
+                   "--games", f"{i}:{i + 1}", "--tc", a.tc, "--grace", str(a.grace), "--openings", a.openings, "--tolerate", a.tolerate]
             running[subprocess.Popen(cmd)] = mine
         finished = os.wait()[0]
         for proc in [p for p in running if p.pid == finished]:
@@ -348,11 +349,13 @@ def main():
     ap.add_argument("--grace", type=float, default=GRACE)
     ap.add_argument("--lanes", default="", help="CORES (e.g. 11-14): play the games on these cores, each on cores of its own")
     ap.add_argument("--only", default="", help="CONFIG[:ponder]: play only the games of that configuration")
+    ap.add_argument("--tolerate", default="none", help="TAG,...: traces of these faults are counted apart")
     ap.add_argument("--summary", action="store_true")
     ap.add_argument("--openings", default=os.path.join(clients.SOURCE_ROOT, "scripts", "openings.pgn"))
     a = ap.parse_args()
     if a.summary:
         return summary(a.out)
+    TOLERATED.update(clients.tolerated_list(a.tolerate))
     first, last = (int(x) for x in a.games.split(":"))
     if a.lanes:
         return run_lanes(a, first, last)
