@@ -56,6 +56,13 @@ def schedule(i):
     return config, opponent, white, ponder
 
 
+def skill(i):
+    """stockfish's Skill Level in game i: each configuration meets every level from 3 to 10
+    with either colour, pondering or not (i % 8 gave each configuration two levels only)."""
+    k = i // 12  # stockfish's blocks in turn
+    return 3 + (k + k // 4) % 8
+
+
 def threads(kind):
     return 1 if kind == "stockfish" else kind[2]
 
@@ -99,7 +106,7 @@ class Player:
             self.engine.configure(clients.start_options(protocol, mode, threads))
         else:
             self.engine = chess.engine.SimpleEngine.popen_uci([STOCKFISH], timeout=30)
-            self.engine.configure({"Threads": 1, "Hash": 16, "Skill Level": 3 + i % 8})
+            self.engine.configure({"Threads": 1, "Hash": 16, "Skill Level": skill(i)})
         self.pid = self.engine.protocol.transport.get_pid()
 
     def play(self, board, limit, timeout):
@@ -135,7 +142,7 @@ def play_game(binary, i, opening, tc, grace):
     players[chess.WHITE], players[chess.BLACK] = (us, them) if vendrake_white else (them, us)
     record = {"game": i, "white": players[chess.WHITE].name, "black": players[chess.BLACK].name,
               "ponder": us_ponder or them_ponder, "pondering": [p.name for p in (us, them) if p.ponder],
-              "threads_at_once": demand(i), "cores": len(os.sched_getaffinity(0)), "faults": [], "peer_faults": [], "known": {},
+              "skill": skill(i) if opponent == "stockfish" else None, "threads_at_once": demand(i), "cores": len(os.sched_getaffinity(0)), "faults": [], "peer_faults": [], "known": {},
               "times": {"white": [], "black": []}}
     board = chess.Board()
     for m in opening:
@@ -360,6 +367,7 @@ def main():
     if a.lanes:
         return run_lanes(a, first, last)
     base, inc = (float(x) for x in a.tc.split("+"))
+    os.makedirs(os.path.dirname(os.path.abspath(a.out)), exist_ok=True)
     done = done_games([a.out])
     lines = openings(a.openings)
     only, _, only_ponder = a.only.partition(":")
