@@ -7,11 +7,14 @@
 #
 #   LEVELS="0 3 6 9 12 15 18 19 20"  levels to play (20 is full strength)
 #   PEERS="fairymax phalanx gnuchess glaurung"
+#   PAIRS="0:3 3:6"  (default none) levels played against each other (A:B, A the engine
+#                    under test), for levels too weak to score against any peer
 #   GAMES=16  TC=40/0:10  ENGINE=build/vendrake  JOBS=1 (xboard processes at once)
 #
 # Pin it to the cores you may use: taskset -c 14 scripts/skill-ladder.sh
-# Then scripts/skill-ladder.sh --summary prints the ladder: each level's score and
-# Elo against each peer.
+# Then scripts/skill-ladder.sh --summary prints the ladder (scripts/skill-ladder.py):
+# each level's score against each peer with its interval, every level and peer on one
+# Elo scale (ANCHOR="phalanx=2400" fixes its origin), and the Elo table of the levels.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -20,6 +23,7 @@ if [ "${1:-}" = --summary ]; then summary=1; shift; fi
 OUT=${1:-${LADDER_DIR:-/work/data/skill-ladder}}
 LEVELS=${LEVELS:-0 3 6 9 12 15 18 19 20}
 PEERS=${PEERS:-fairymax phalanx gnuchess glaurung}
+PAIRS=${PAIRS:-}
 GAMES=${GAMES:-16}
 export TC=${TC:-40/0:10}
 export JOBS=${JOBS:-1}
@@ -27,28 +31,15 @@ export ENGINE=$(realpath -m "${ENGINE:-build/vendrake}")
 mkdir -p "$OUT"
 
 if [ "$summary" = 1 ]; then
-  printf '%-6s' level
-  for p in $PEERS; do printf ' %-24s' "$p"; done
-  echo
-  for l in $LEVELS; do
-    printf '%-6s' "$l"
-    for p in $PEERS; do
-      f=$OUT/$p-$l.txt
-      if [ -f "$f" ]; then
-        games=$(sed -n 's/^games \([0-9]*\): wins \([0-9]*\), draws \([0-9]*\), losses \([0-9]*\).*/\2-\3-\4/p' "$f")
-        elo=$(sed -n 's/^score \([0-9.]*%\), Elo \([^ ]*\).*/\1 \2/p' "$f")
-        printf ' %-24s' "$games $elo"
-      else
-        printf ' %-24s' -
-      fi
-    done
-    echo
-  done
-  exit 0
+  exec python3 "$root/scripts/skill-ladder.py" "$OUT" "$LEVELS" "$PEERS" "$PAIRS" "${ANCHOR:-phalanx=2400}"
 fi
 
+level_config() {
+  if [ "$1" -lt 20 ]; then echo "SEARCH_MODE strong;SKILL_LEVEL $1"; else echo "SEARCH_MODE strong"; fi
+}
 total=0
 for p in $PEERS; do for l in $LEVELS; do total=$((total + 1)); done; done
+for pair in $PAIRS; do total=$((total + 1)); done
 n=0
 for p in $PEERS; do
   for l in $LEVELS; do
@@ -56,10 +47,17 @@ for p in $PEERS; do
     f=$OUT/$p-$l.txt
     [ -s "$f" ] && continue
     echo "[$n/$total] level $l against $p ($(date +%T))"
-    config="SEARCH_MODE strong"
-    [ "$l" -lt 20 ] && config="$config;SKILL_LEVEL $l"
-    CONFIG="$config" "$root/scripts/match.sh" "$p" "$GAMES" >"$f.part" 2>&1 || true
+    CONFIG=$(level_config "$l") "$root/scripts/match.sh" "$p" "$GAMES" >"$f.part" 2>&1 || true
     grep -q '^games ' "$f.part" && mv "$f.part" "$f"
   done
+done
+for pair in $PAIRS; do
+  n=$((n + 1))
+  a=${pair%:*} b=${pair#*:}
+  f=$OUT/level$a-level$b.txt
+  [ -s "$f" ] && continue
+  echo "[$n/$total] level $a against level $b ($(date +%T))"
+  CONFIG=$(level_config "$a") BASE_CONFIG=$(level_config "$b") "$root/scripts/match.sh" self "$GAMES" >"$f.part" 2>&1 || true
+  grep -q '^games ' "$f.part" && mv "$f.part" "$f"
 done
 "$0" --summary "$OUT"

@@ -136,7 +136,9 @@ void moveLine(Engine& engine, char* line) {
 void go(Engine& engine, char* line) {
   Game& game = *engine.game;
   inOut.mode = ModePlay;
-  if (inOut.engineColour == NoColour) inOut.engineColour = static_cast<int>(game.position.side);
+  // The extended protocol's go plays the side to move, whatever new or white/black set.
+  if (inOut.engineColour == NoColour || speaksExtendedXboard(engine))
+    inOut.engineColour = static_cast<int>(game.position.side);
   if (inOut.engineColour == static_cast<int>(game.position.side)) {
     engineMove(engine, line);
     return;
@@ -163,6 +165,8 @@ void setboard(Engine& engine, char* line) {
     std::printf("tellusererror Illegal position\n");
     return;
   }
+  // The classic engine counts the fifty moves from the setboard on.
+  if (speaksExtendedXboard(engine)) game.fiftyCount = fenHalfmoveClock(line + 8);
   inOut.result = 2;
   inOut.ownRating = inOut.oppRating = -1;
   // The mode stays: xboard sends force, setboard, then the game's moves.

@@ -1,5 +1,6 @@
 #include "shell/game.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +62,19 @@ int newGame(Game& game, const char* fen, bool clearTables) {
   game.plyCount = 0;
   game.scoreHistory[0] = game.scoreHistory[1] = 0;
   return 0;
+}
+
+int fenHalfmoveClock(const char* fen) {
+  const char* c = fen;
+  for (int field = 0; field < 4; ++field) {
+    while (*c == ' ' || *c == '\t') ++c;
+    if (*c == '\0') return 0;
+    while (*c && *c != ' ' && *c != '\t') ++c;
+  }
+  while (*c == ' ' || *c == '\t') ++c;
+  int count = 0;
+  for (; *c >= '0' && *c <= '9'; ++c) count = std::min(count * 10 + (*c - '0'), 99);
+  return *c == '\0' || *c == ' ' || *c == '\t' || *c == '\n' || *c == '\r' ? count : 0;
 }
 
 bool hasNoLegalMove(Game& game) { return firstLegalMove(game.position) == NoMove; }

@@ -64,6 +64,9 @@ class Game {
 // fen == nullptr starts from the initial position. Returns -1 (game unchanged) for unusable FEN.
 // `clearTables` false keeps what the hash tables know (the same game set up again).
 int newGame(Game& game, const char* fen, bool clearTables = true);
+// The halfmove clock of FEN text (its fifth field) as the game counts it, at most 99 so
+// that the next reversible ply ends the game; 0 when the field is missing or no number.
+int fenHalfmoveClock(const char* fen);
 // True when `text` names a legal move of the side to move, with its code in `move`.
 bool readLegalMove(Position& position, const char* text, Move& move);
 // `enginesMove`: the engine played it. Only the engine resigns, and only for its own

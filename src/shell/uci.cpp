@@ -158,6 +158,7 @@ void setPosition(Game& game, UciSession& s, const std::vector<std::string>& w) {
       std::printf("info string Illegal position, the previous one stays: %s\n", fen.c_str());
       return;
     }
+    if (!fromStart) game.fiftyCount = fenHalfmoveClock(fen.c_str());
     if (s.positioned) s.oneGame = false;
     s.fromStart = fromStart;
     s.fen = fen;

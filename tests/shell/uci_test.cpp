@@ -89,6 +89,9 @@ TEST(ThreadsUci, ScriptedSessionsGetTheirAnswers) {
       {"no legal move", {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go movetime 100", "@until bestmove", "quit"},
        lit("info string no legal move\nbestmove 0000\n"), 10000, ini, uci},
       {"searchmoves", {"go depth 3 searchmoves a2a3", "@until bestmove", "quit"}, best("a2a3"), 10000, ini, uci},
+      {"the FEN's halfmove clock counts toward the fifty moves: every queen move draws",
+       {"position fen 4k3/8/8/8/8/8/8/4K2Q w - - 99 80", "go depth 3", "@until bestmove", "quit"},
+       R"((info depth [^\n]* score cp 0 [^\n]*\n)+bestmove [eh]1[a-h][1-8]\n)", 10000, ini, uci},
       {"with no legal move go infinite and go ponder still wait for stop and ponderhit",
        {"position fen 7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "go infinite", "isready", "@until readyok", "stop",
         "@until bestmove", "go ponder", "isready", "@until readyok", "ponderhit", "@until bestmove", "quit"},
@@ -186,6 +189,20 @@ TEST(Uci, ConsoleCommandsAndChess960) {
       {"d shows the board and its FEN", {"position startpos moves e2e4", "d", "quit"},
        std::string(R"(( \+---[^\n]*\n \|[^\n]*\n){8} \+---[^\n]*\n   a   b[^\n]*\n\n)") +
            lit("Fen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n") + "Key: [0-9A-F]{16}\n",
+       10000, ini, {"--uci"}},
+      {"d counts the FEN's halfmove clock and move number on",
+       {"position fen 4k3/8/8/8/8/8/8/4K2R w K - 7 30 moves h1h2", "d", "quit"},
+       std::string(R"(( \+---[^\n]*\n \|[^\n]*\n){8} \+---[^\n]*\n   a   b[^\n]*\n\n)") +
+           lit("Fen: 4k3/8/8/8/8/8/7R/4K3 b - - 8 30\n") + "Key: [0-9A-F]{16}\n",
+       10000, ini, {"--uci"}},
+      // Counts from an independent move generator (python-chess); castling fields as
+      // Shredder-FEN files, the king between its rooks or beside one.
+      {"go perft counts Chess960 positions",
+       {"setoption name UCI_Chess960 value true",
+        "position fen 2nnrbkr/p1qppppp/8/1ppb4/6PP/3PP3/PPP2P2/BQNNRBKR w HEhe - 1 9", "go perft 3",
+        "position fen b1q1rrkb/pppppppp/3nn3/8/P7/1PPP4/4PPPP/BQNNRKRB w GE - 1 9", "go perft 3", "quit"},
+       "([a-h][1-8][a-h][1-8]: \\d+\n){21}\nNodes searched: 18002\n\n([a-h][1-8][a-h][1-8]: \\d+\n){20}\n"
+       "Nodes searched: 10471\n\n",
        10000, ini, {"--uci"}},
       {"castling as the king taking its rook in Chess960 only",
        {"setoption name UCI_Chess960 value true", "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK2R w KQkq - 0 1 moves e1h1",
