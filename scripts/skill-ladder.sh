@@ -21,8 +21,8 @@ root=$PWD
 summary=0
 if [ "${1:-}" = --summary ]; then summary=1; shift; fi
 OUT=${1:-${LADDER_DIR:-/work/data/skill-ladder}}
-LEVELS=${LEVELS:-0 3 6 9 12 15 18 19 20}
-PEERS=${PEERS:-fairymax phalanx gnuchess glaurung}
+LEVELS=${LEVELS-0 3 6 9 12 15 18 19 20}
+PEERS=${PEERS-fairymax phalanx gnuchess glaurung}
 PAIRS=${PAIRS:-}
 GAMES=${GAMES:-16}
 export TC=${TC:-40/0:10}
