@@ -44,11 +44,19 @@ n=0
 for p in $PEERS; do
   for l in $LEVELS; do
     n=$((n + 1))
-    f=$OUT/$p-$l.txt
-    [ -s "$f" ] && continue
+    [ -s "$OUT/$p-$l.txt" ] && continue
     echo "[$n/$total] level $l against $p ($(date +%T))"
-    CONFIG=$(level_config "$l") "$root/scripts/match.sh" "$p" "$GAMES" >"$f.part" 2>&1 || true
-    grep -q '^games ' "$f.part" && mv "$f.part" "$f"
+    # gnuchess crashes now and then through polyglot and xboard then waits for it until the
+    # stall limit ends the run: short runs (files $p-$l.cK.txt, read together) lose less.
+    chunk=$GAMES
+    [ "$p" = gnuchess ] && chunk=${GNUCHESS_CHUNK:-4}
+    for k in $(seq 0 $(((GAMES + chunk - 1) / chunk - 1))); do
+      f=$OUT/$p-$l.txt
+      [ "$chunk" -lt "$GAMES" ] && f=$OUT/$p-$l.c$k.txt
+      [ -s "$f" ] && continue
+      START=$((1 + k * chunk / 2)) CONFIG=$(level_config "$l") "$root/scripts/match.sh" "$p" "$chunk" >"$f.part" 2>&1 || true
+      grep -q '^games ' "$f.part" && mv "$f.part" "$f"
+    done
   done
 done
 for pair in $PAIRS; do
