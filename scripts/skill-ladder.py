@@ -7,7 +7,8 @@ the table of Elo by level (src/shell/skill.h) that UCI_Elo is read through.
 
 PAIRS: "A:B ..." levels played against each other (files levelA-levelB.txt).
 
-The scale: one joint fit of all results (logistic Elo, a draw half a point), each
+Games that a peer lost on time are left out (gnuchess does when it crashes). The scale:
+one joint fit of all results (logistic Elo, a draw half a point), each
 pairing given one drawn game more so that a clean sweep keeps a finite rating; the
 anchor peer fixes the origin. A level's interval is that of its rating with the peers
 held where the fit put them. Levels between the measured ones are interpolated, and the
@@ -29,7 +30,13 @@ def read_file(path):
     except OSError:
         return None
     games = re.search(r"games (\d+): wins (\d+), draws (\d+), losses (\d+)", text)
-    return tuple(int(x) for x in games.groups()) if games else None
+    if not games:
+        return None
+    n, w, d, l = (int(x) for x in games.groups())
+    # A peer that lost on time had crashed or was starved of its processor: not a game of chess.
+    forfeits = re.search(r"time forfeits (\d+) / (\d+)", text)
+    lost = min(int(forfeits.group(2)), w) if forfeits else 0
+    return n - lost, w - lost, d, l
 
 
 def read(out, name):

@@ -48,13 +48,15 @@ for p in $PEERS; do
     echo "[$n/$total] level $l against $p ($(date +%T))"
     # gnuchess crashes now and then through polyglot and xboard then waits for it until the
     # stall limit ends the run: short runs (files $p-$l.cK.txt, read together) lose less.
-    chunk=$GAMES
-    [ "$p" = gnuchess ] && chunk=${GNUCHESS_CHUNK:-4}
+    # A run with a silent log for 60 s has a dead engine: no move at this control takes that long.
+    chunk=$GAMES stall=${STALL:-}
+    [ "$p" = gnuchess ] && chunk=${GNUCHESS_CHUNK:-4} stall=${STALL:-60}
     for k in $(seq 0 $(((GAMES + chunk - 1) / chunk - 1))); do
       f=$OUT/$p-$l.txt
       [ "$chunk" -lt "$GAMES" ] && f=$OUT/$p-$l.c$k.txt
       [ -s "$f" ] && continue
-      START=$((1 + k * chunk / 2)) CONFIG=$(level_config "$l") "$root/scripts/match.sh" "$p" "$chunk" >"$f.part" 2>&1 || true
+      STALL=$stall START=$((1 + k * chunk / 2)) CONFIG=$(level_config "$l") "$root/scripts/match.sh" "$p" "$chunk" \
+        >"$f.part" 2>&1 || true
       grep -q '^games ' "$f.part" && mv "$f.part" "$f"
     done
   done
