@@ -40,12 +40,9 @@ def read_file(path):
 
 
 def read(out, name):
-    """Wins, draws, losses and games of NAME.txt, or of its parts NAME.cK.txt together."""
-    whole = read_file(os.path.join(out, name + ".txt"))
-    parts = [read_file(p) for p in glob.glob(os.path.join(glob.escape(out), glob.escape(name) + ".c*.txt"))]
-    parts = [x for x in parts if x]
-    if whole:
-        parts = [whole]
+    """Wins, draws, losses and games of NAME.txt and its parts NAME.cK.txt together."""
+    paths = [os.path.join(out, name + ".txt")] + glob.glob(os.path.join(glob.escape(out), glob.escape(name) + ".c*.txt"))
+    parts = [x for x in map(read_file, paths) if x]
     if not parts or sum(x[0] for x in parts) == 0:
         return None
     n, w, d, l = (sum(x[i] for x in parts) for i in range(4))
