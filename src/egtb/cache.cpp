@@ -99,12 +99,9 @@ bool fillEntry(Tablebases& tb, TbCacheEntry* e, int classNumber, int side, unsig
       got = static_cast<std::size_t>(length);
     }
   } else {
-    if (std::fseek(f, static_cast<long>(block) * TbCacheBlockSize, SEEK_SET) != 0) return false;
-    got = std::fread(e->data, 1, TbCacheBlockSize, f);
-    if (got < TbCacheBlockSize && std::ferror(f)) {
-      std::clearerr(f);
-      return false;
-    }
+    const long read = tbReadAt(f, static_cast<long>(block) * TbCacheBlockSize, e->data, TbCacheBlockSize);
+    if (read < 0) return false;
+    got = static_cast<std::size_t>(read);
   }
   fillPastEnd(e, classNumber, got);
   return true;
@@ -147,6 +144,8 @@ int dropTable(Tablebases& tb, TbCacheEntry* e, int classNumber, int side, unsign
 [[gnu::noinline]] int readMissing(Tablebases& tb, TbCacheEntry*& head, int classNumber, int side, unsigned block,
                                   unsigned offset) {
   TbCache& cache = tb.cache;
+  if (const TbCompressedFile* context = tb.registry[classNumber].compressed[side].get())
+    tbPrefetchBlock(*context, block);
   TbCacheEntry* e = cache.freeList;
   if (e) {
     cache.freeList = e->lruOlder;

@@ -1,9 +1,17 @@
 #include "egtb/compressed.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <new>
+
+#ifdef __SSSE3__
+#include <tmmintrin.h>
+#endif
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -62,14 +70,6 @@ long remainingBytes(std::FILE* file) {
   return end < here ? -1 : end - here;
 }
 
-// Row b holds the literal b and zeros, so that a literal is written as a match is.
-constexpr struct LiteralRowTable {
-  std::uint8_t row[256][16];
-  constexpr LiteralRowTable() : row() {
-    for (int b = 0; b < 256; ++b) row[b][0] = static_cast<std::uint8_t>(b);
-  }
-} LiteralRows;
-
 // Copies `run` bytes from `distance` back, so that a short distance repeats
 // the bytes just written. Writes up to 15 bytes past the run, which the
 // output's slack allows.
@@ -93,7 +93,86 @@ void copyMatch(std::uint8_t* to, std::uint32_t distance, std::uint32_t run) {
   for (; i < run; i += 8) std::memcpy(to + i, to + i - step, 8);
 }
 
+#ifdef __SSSE3__
+constexpr bool ShuffleMatches = true;
+#else
+constexpr bool ShuffleMatches = false;
+#endif
+
+// Byte i of row d - 1 is i mod d: shuffled by it, the 16 bytes from a short
+// distance back repeat as a match repeats them. Row 15 leaves them as they are.
+alignas(16) constexpr struct PatternTable {
+  std::uint8_t row[16][16];
+  constexpr PatternTable() : row() {
+    for (int d = 1; d <= 16; ++d)
+      for (int i = 0; i < 16; ++i) row[d - 1][i] = static_cast<std::uint8_t>(i % d);
+  }
+} Patterns;
+
+static_assert(std::endian::native == std::endian::little, "fast entries keep literals in their bytes 2 and 3");
+
+// Symbols the decoder's unrolled steps can take from the direct table alone:
+// a literal, followed by a second one when both codes fit in the look-up's
+// bits, or a match of at most 15 bytes (one that overlaps itself only where
+// the decoder shuffles bytes). A code of no bits (a single symbol) is left to
+// the general step, as are trees and long matches.
+void buildFastTable(TbCompressedFile& context) {
+  constexpr int Bits = TbMainCode::Lookup;
+  constexpr std::uint32_t Unchanged = 15u << 12;
+  auto leafBits = [](std::uint16_t e) { return (e & 0x8000) ? 0u : (e >> 10) & 31u; };
+  for (int i = 0; i < TbMainCode::DirectEntries; ++i) {
+    const std::uint16_t e = context.code.entries[i];
+    const std::uint32_t symbol = e & 1023, bits = leafBits(e);
+    std::uint32_t entry = TbFastGeneral | (std::uint32_t{e} << 16);
+    if (bits > 0 && symbol < 256) {
+      entry = bits | TbFastLiteral | (1u << 8) | Unchanged | (symbol << 16);
+      // The second code starts where the first ends; its own bits must all be in the look-up.
+      const std::uint16_t next = context.code.entries[(i << bits) & (TbMainCode::DirectEntries - 1)];
+      const std::uint32_t nextBits = leafBits(next);
+      if (nextBits > 0 && (next & 1023) < 256 && bits + nextBits <= static_cast<std::uint32_t>(Bits))
+        entry = (bits + nextBits) | TbFastLiteral | (2u << 8) | Unchanged | (symbol << 16) |
+                (std::uint32_t{next & 255u} << 24);
+    } else if (bits > 0) {
+      const std::uint32_t code = (symbol - 256) & 31;
+      const std::int32_t distance = context.distances[(symbol - 256) >> 5];
+      const auto run = static_cast<std::int32_t>(code) + 1;
+      const bool copies = ShuffleMatches ? distance >= 1 : distance >= run;
+      if (code <= 14 && copies && distance <= TbDecodeBlockSize) {
+        const auto pattern = static_cast<std::uint32_t>(ShuffleMatches ? std::min(distance, 16) - 1 : 15);
+        entry = bits | (static_cast<std::uint32_t>(run) << 8) | (pattern << 12) |
+                (static_cast<std::uint32_t>(-distance) << 16);
+      }
+    }
+    context.fast[i] = entry;
+  }
+  for (int i = TbMainCode::DirectEntries; i < TbFastEntries; ++i) context.fast[i] = 0;
+}
+
 }  // namespace
+
+long tbReadAt(std::FILE* file, long offset, std::uint8_t* to, std::size_t size) {
+#ifndef _WIN32
+  // One call where a seek and a read took two: a cold probe makes one such read.
+  // Streams without a descriptor (in memory) take the seek and the read.
+  if (const int fd = fileno(file); fd >= 0) {
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = pread(fd, to + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+      if (n < 0) return -1;
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(got);
+  }
+#endif
+  if (std::fseek(file, offset, SEEK_SET) != 0) return -1;
+  const std::size_t got = std::fread(to, 1, size, file);
+  if (got < size && std::ferror(file)) {
+    std::clearerr(file);
+    return -1;
+  }
+  return static_cast<long>(got);
+}
 
 std::uint32_t tbChecksum(const std::uint8_t* data, std::size_t size) {
   std::uint32_t x = 0;
@@ -160,6 +239,7 @@ int tbOpenCompressed(std::unique_ptr<TbCompressedFile>& out, std::FILE* file) {
   std::uint32_t lengths[TbSymbols];
   if (!tbReadCodeLengths(stream, lengths, TbSymbols)) return error(AtCodeLengths, TbFileBroken);
   if (!tbBuildPrefixCode(lengths, TbSymbols, context->code)) return error(AtCodeBuild, TbFileBroken);
+  buildFastTable(*context);
 
   context->lastBlockSize = static_cast<int>(lastLength);
   std::uint64_t offset = headerSize;
@@ -233,37 +313,53 @@ int decodeSymbols(TbDecoder& decoder, const TbCompressedFile& context, DecodeRun
 
   const std::uint16_t* const entries = context.code.entries;
   constexpr int LookupBits = TbMainCode::Lookup;
-  // Literals' slot bits are not a slot: padded so that their look-up reads something.
-  std::int32_t distances[32] = {};
-  std::memcpy(distances, context.distances, sizeof context.distances);
   int produced = r.produced;
+  const std::uint32_t* const fast = context.fast;
+  int fastEnd = limit - 16;
+  // The common symbols, far from the block's end: one or two literals, or a
+  // match of at most 15 bytes, all written as one 16-byte copy chosen without
+  // a branch (later symbols overwrite the rest). False, with nothing
+  // consumed, for any other symbol.
+  auto fastStep = [&] {
+    const std::uint32_t* const at = fast + (window >> (64 - LookupBits));
+    const std::uint32_t f = *at;
+    // Masks, not branches: which kind comes next is a toss-up.
+    const std::int32_t literal = -static_cast<std::int32_t>((f / TbFastLiteral) & 1);
+    const std::int32_t from = produced + ((static_cast<std::int32_t>(f) >> 16) & ~literal);
+    // One test: the general step, a copy from before the block start, output near the end.
+    if ((from | (fastEnd - produced) | static_cast<std::int32_t>(f << 24)) < 0) return false;
+    // The entry holds its literals in bytes 2 and 3 (in memory order), so a literal is written as a match is.
+    const auto back = reinterpret_cast<std::uintptr_t>(output + from);
+    const auto own = reinterpret_cast<std::uintptr_t>(at) + 2;
+    const auto* source =
+        reinterpret_cast<const std::uint8_t*>(back ^ ((back ^ own) & static_cast<std::uintptr_t>(std::intptr_t{literal})));
+#ifdef __SSSE3__
+    const __m128i piece = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source)),
+                                           _mm_load_si128(reinterpret_cast<const __m128i*>(Patterns.row[(f >> 12) & 15])));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(output + produced), piece);
+#else
+    std::uint8_t piece[16];
+    std::memcpy(piece, source, 16);
+    std::memcpy(output + produced, piece, 16);
+#endif
+    take(static_cast<int>(f & 15));
+    produced += static_cast<int>((f >> 8) & 15);
+    return true;
+  };
   while (produced < until) {
     refill();
-    std::uint16_t e = entries[window >> (64 - LookupBits)];
-    // The common symbols, far from the block's end: a literal, or a match of
-    // at most 15 bytes and no longer than its distance, both written as one
-    // 16-byte copy chosen without a branch (later symbols overwrite the rest).
-    {
-      const unsigned symbol = e & 1023, match = symbol - 256;
-      const bool literal = symbol < 256;
-      const std::uint32_t code = match & 31;
-      const std::int32_t distance = distances[(match >> 5) & 31];
-      const std::int32_t run = static_cast<std::int32_t>(code) + 1;
-      const bool shortMatch = (code <= 14) & (run <= distance) & (distance <= produced);
-      if (((e & 0x8000) == 0) & (literal | shortMatch) & (produced + 16 <= limit)) {
-        // Selected by masks: a branch on the kind of symbol would be mispredicted half the time.
-        const std::uintptr_t pick = std::uintptr_t{0} - literal;
-        const auto row = reinterpret_cast<std::uintptr_t>(LiteralRows.row[symbol & 255]);
-        const auto back = reinterpret_cast<std::uintptr_t>(output) + static_cast<std::uintptr_t>(produced - distance);
-        std::uint8_t piece[16];
-        std::memcpy(piece, reinterpret_cast<const std::uint8_t*>((row & pick) | (back & ~pick)), 16);
-        std::memcpy(output + produced, piece, 16);
-        take((e >> 10) & 31);
-        produced += run ^ ((run ^ 1) & -static_cast<std::int32_t>(literal));
-        if (consumed() > limitBits) return error(AtBlockData, TbFileBroken);
-        continue;
-      }
+    // Four direct-table codes (12 bits at most) fit in the 56 bits of a refill.
+    int steps = 0;
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+      if (produced >= until || !fastStep()) break;
+      ++steps;
     }
+    if (consumed() > limitBits) return error(AtBlockData, TbFileBroken);
+    if (steps == 4 || produced >= until) continue;
+    refill();
+    const std::uint32_t f = fast[window >> (64 - LookupBits)];
+    std::uint16_t e = (f & TbFastGeneral) ? static_cast<std::uint16_t>(f >> 16) : entries[window >> (64 - LookupBits)];
     if (e & 0x8000) {
       take(LookupBits);
       do {
@@ -306,7 +402,9 @@ int decodeSymbols(TbDecoder& decoder, const TbCompressedFile& context, DecodeRun
       copyMatch(output + produced, distance, run);
     produced += static_cast<int>(run);
     limit = writeLimit();
+    fastEnd = limit - 16;
   }
+  if (consumed() > limitBits) return error(AtBlockData, TbFileBroken);
   r.in = in;
   r.inputOffset = inputOffset;
   r.produced = produced;
@@ -331,9 +429,9 @@ int blockLengths(const TbCompressedFile& context, unsigned block, int& length, s
 // The block's compressed bytes, read to `to`.
 int readPacked(const TbCompressedFile& context, std::FILE* file, unsigned block, std::uint8_t* to,
                std::uint32_t packed) {
-  if (std::fseek(file, static_cast<long>(context.blockOffsets[block]), SEEK_SET) != 0)
-    return error(AtBlockSeek, TbReadError);
-  if (std::fread(to, 1, packed, file) != packed) return error(AtBlockRead, TbReadError);
+  const long got = tbReadAt(file, static_cast<long>(context.blockOffsets[block]), to, packed);
+  if (got < 0) return error(AtBlockSeek, TbReadError);
+  if (static_cast<std::uint32_t>(got) != packed) return error(AtBlockRead, TbReadError);
   return 0;
 }
 

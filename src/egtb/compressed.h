@@ -28,8 +28,19 @@ constexpr int TbFileBroken = 6;
 constexpr int TbBadArgument = 7;
 constexpr int tbErrorKind(int code) { return code & 255; }
 
+// The decoder's view of the direct table, an entry for each of its entries:
+// the bits (0-3), bytes (8-11) and byte pattern (12-15) of a literal, of two
+// that fit in the look-up's bits, or of a match of at most 15 bytes; in bits
+// 16-31 the literals' bytes or minus the distance. For any other symbol
+// TbFastGeneral and the direct table's entry in bits 16-31.
+constexpr std::uint32_t TbFastLiteral = 0x10;
+constexpr std::uint32_t TbFastGeneral = 0x80;
+// Four more entries: the decoder reads 16 bytes from an entry on.
+constexpr int TbFastEntries = TbMainCode::DirectEntries + 4;
+
 struct TbCompressedFile {
   TbMainCode code;
+  std::uint32_t fast[TbFastEntries];
   std::int32_t distances[TbDistanceCount];
   int blockSizeLog;
   int blockSize;
@@ -51,6 +62,10 @@ struct TbDecoder {
   int present = 0;
   TbBitStream stream;
 };
+
+// Reads `size` bytes at `offset` of `file` (unbuffered, its position left
+// alone on most systems): the bytes read, fewer at the end, or -1 on failure.
+long tbReadAt(std::FILE* file, long offset, std::uint8_t* to, std::size_t size);
 
 // Checksum of the header region (0 for no bytes).
 std::uint32_t tbChecksum(const std::uint8_t* data, std::size_t size);
@@ -86,6 +101,17 @@ int tbReadBlockInPlace(const TbCompressedFile& context, std::FILE* file, unsigne
 // out of the output's way. 0 or an error code.
 int tbDecodeInPlace(TbDecoder& decoder, const TbCompressedFile& context, unsigned block, std::uint8_t* area,
                     TbBlockProgress& progress, int until);
+
+// Of one of many files, the block's index entry and the decoder's table of
+// steps are seldom in the processor's caches: fetching them before the block
+// is read spares decoding a missed line after another. Always inlined: GCC
+// drops a call whose only effects are prefetches.
+[[gnu::always_inline]] inline void tbPrefetchBlock(const TbCompressedFile& context, unsigned block) {
+  if (block >= static_cast<unsigned>(context.blockCount)) return;
+  __builtin_prefetch(&context.blockOffsets[block]);
+  const auto* table = reinterpret_cast<const char*>(context.fast);
+  for (unsigned i = 0; i < sizeof context.fast; i += 64) __builtin_prefetch(table + i);
+}
 
 // Bytes in block `block` once decoded.
 inline int tbBlockLength(const TbCompressedFile& context, unsigned block) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -318,8 +319,9 @@ Bytes craft(const CraftedBlock& c) {
   for (auto [symbol, len] : c.code) fields.codeLengths[symbol] = len;
   for (auto [slot, distance] : c.distances) fields.distances[slot] = distance;
   BitText bits(c.bits);
-  Bytes packed(bits.bytes.begin(), bits.bytes.end() - TbStreamPadding);
-  if (packed.empty()) packed.push_back(0);
+  // At least one byte: a block of no bits still has a packed length.
+  Bytes packed(std::max<std::size_t>(1, bits.bytes.size() - TbStreamPadding), 0);
+  std::copy(bits.bytes.begin(), bits.bytes.end() - TbStreamPadding, packed.begin());
   fields.packedLengths = {static_cast<std::uint32_t>(packed.size())};
   fields.lastBlockLength = c.length;
   Bytes file;
@@ -342,7 +344,15 @@ TEST(TbDecodeBlock, LiteralsMatchesAndBrokenBlocks) {
       {"long match", {{'x', 1}, {matchSymbol(23, 17), 1}}, {{23, 1}}, "0" "1" "101", 28,
        "xxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
       {"every length zero gives zero bytes", {}, {}, "11111111", 8, "\0\0\0\0\0\0\0\0"},
+      // Far enough from the end for the decoder's unrolled steps: two literals in one look-up,
+      // short matches at distance 3 (overlapping themselves) and 7, then the general step.
+      {"literal pairs and short matches", {{'A', 2}, {'B', 2}, {matchSymbol(0, 14), 2}, {matchSymbol(1, 2), 2}},
+       {{0, 3}, {1, 7}}, "00" "01" "00" "10" "10" "11" "10" "10", 66,
+       "ABAABAABAABAABAABAABAABAABAABAABAAABAABAABAABAABAABAABAABAABAABAAB"},
       {"copy from before the block", {{'A', 1}, {matchSymbol(2, 0), 1}}, {{2, 5}}, "0" "1", 5, nullptr},
+      {"copy from before the block, far from its end",
+       {{'A', 2}, {'B', 2}, {matchSymbol(0, 14), 2}, {matchSymbol(2, 0), 2}}, {{0, 3}, {2, 100}},
+       "00" "01" "00" "10" "10" "10" "11" "10" "10" "00", 80, nullptr},
       {"copy at distance 0", {{'A', 1}, {matchSymbol(3, 0), 1}}, {{3, 0}}, "0" "1", 5, nullptr},
       {"bits run out", {{'A', 1}, {'B', 1}}, {}, "01010101", 20, nullptr},
   };
@@ -356,6 +366,21 @@ TEST(TbDecodeBlock, LiteralsMatchesAndBrokenBlocks) {
     } else {
       EXPECT_EQ(tbErrorKind(rc), TbFileBroken);
     }
+  }
+}
+
+// Files read with one call, streams in memory (no descriptor) by seek and read; short at the end.
+TEST(TbReadAt, FilesAndStreamsInMemory) {
+  Bytes data = noise(5000);
+  FilePtr file = fileWith(data);
+  FilePtr memory(fmemopen(data.data(), data.size(), "rb"));
+  for (std::FILE* f : {file.get(), memory.get()}) {
+    ASSERT_NE(f, nullptr);
+    std::uint8_t buffer[100];
+    ASSERT_EQ(tbReadAt(f, 4000, buffer, 100), 100);
+    EXPECT_EQ(std::memcmp(buffer, data.data() + 4000, 100), 0);
+    ASSERT_EQ(tbReadAt(f, 4950, buffer, 100), 50);
+    EXPECT_EQ(std::memcmp(buffer, data.data() + 4950, 50), 0);
   }
 }
 
