@@ -33,6 +33,7 @@ MAX_PLIES = 400
 # share one core here and python-chess's own latency counts against the engine.
 GRACE = 0.5
 HANG = 30.0      # beyond the clock: a move that never comes
+TOLERATED = set()  # tags of faults reported and not yet mended (--tolerate)
 
 
 def openings(path):
@@ -53,6 +54,13 @@ def schedule(i):
     white = (block // 2) % 2 == 0
     ponder = (block // 4) % 2 == 1
     return config, opponent, white, ponder
+
+
+def skill(i):
+    """stockfish's Skill Level in game i: each configuration meets every level from 3 to 10
+    with either colour, pondering or not (i % 8 gave each configuration two levels only)."""
+    k = i // 12  # stockfish's blocks in turn
+    return 3 + (k + k // 4) % 8
 
 
 def threads(kind):
@@ -98,7 +106,7 @@ class Player:
             self.engine.configure(clients.start_options(protocol, mode, threads))
         else:
             self.engine = chess.engine.SimpleEngine.popen_uci([STOCKFISH], timeout=30)
-            self.engine.configure({"Threads": 1, "Hash": 16, "Skill Level": 3 + i % 8})
+            self.engine.configure({"Threads": 1, "Hash": 16, "Skill Level": skill(i)})
         self.pid = self.engine.protocol.transport.get_pid()
 
     def play(self, board, limit, timeout):
@@ -134,7 +142,7 @@ def play_game(binary, i, opening, tc, grace):
     players[chess.WHITE], players[chess.BLACK] = (us, them) if vendrake_white else (them, us)
     record = {"game": i, "white": players[chess.WHITE].name, "black": players[chess.BLACK].name,
               "ponder": us_ponder or them_ponder, "pondering": [p.name for p in (us, them) if p.ponder],
-              "threads_at_once": demand(i), "cores": len(os.sched_getaffinity(0)), "faults": [], "peer_faults": [], "known": {},
+              "skill": skill(i) if opponent == "stockfish" else None, "threads_at_once": demand(i), "cores": len(os.sched_getaffinity(0)), "faults": [], "peer_faults": [], "known": {},
               "times": {"white": [], "black": []}}
     board = chess.Board()
     for m in opening:
@@ -146,11 +154,11 @@ def play_game(binary, i, opening, tc, grace):
         (record["faults"] if p.vendrake else record["peer_faults"]).append(f"{p.name}: {why}")
 
     def known(text):
-        """A trace of a fault already reported: counted apart."""
+        """A trace of a fault reported before: counted apart, and a fault unless tolerated."""
         tag = clients.known_fault(text)
         if tag:
             record["known"][tag] = record["known"].get(tag, 0) + 1
-        return tag is not None
+        return tag in TOLERATED
 
     try:
         for p in (us, them):
@@ -290,7 +298,7 @@ def summary(path):
     print("Vendrake faults by kind: " + ", ".join(f"{k} {v}" for k, v in counts.items()))
     print(f"Vendrake faults: {len(faults)}; peer faults: {peer}")
     if known:
-        print("faults already reported, by the games that showed them: " +
+        print("traces of faults reported before, by the games that showed them: " +
               ", ".join(f"{k} {v}" for k, v in sorted(known.items())))
     for game, f in faults[:40]:
         print(f"  game {game}: {f[:300]}")
@@ -331,7 +339,7 @@ def run_lanes(a, first, last):
             mine, free = free[:min(demand(i), len(cores))], free[min(demand(i), len(cores)):]
             out = os.path.join(a.out, f"games-c{mine[0]}.jsonl")
             cmd = ["taskset", "-c", ",".join(map(str, mine)), sys.executable, script, a.engine, out,
-                   "--games", f"{i}:{i + 1}", "--tc", a.tc, "--grace", str(a.grace), "--openings", a.openings]
+                   "--games", f"{i}:{i + 1}", "--tc", a.tc, "--grace", str(a.grace), "--openings", a.openings, "--tolerate", a.tolerate]
             running[subprocess.Popen(cmd)] = mine
         finished = os.wait()[0]
         for proc in [p for p in running if p.pid == finished]:
@@ -348,15 +356,18 @@ def main():
     ap.add_argument("--grace", type=float, default=GRACE)
     ap.add_argument("--lanes", default="", help="CORES (e.g. 11-14): play the games on these cores, each on cores of its own")
     ap.add_argument("--only", default="", help="CONFIG[:ponder]: play only the games of that configuration")
+    ap.add_argument("--tolerate", default="none", help="TAG,...: traces of these faults are counted apart")
     ap.add_argument("--summary", action="store_true")
     ap.add_argument("--openings", default=os.path.join(clients.SOURCE_ROOT, "scripts", "openings.pgn"))
     a = ap.parse_args()
     if a.summary:
         return summary(a.out)
+    TOLERATED.update(clients.tolerated_list(a.tolerate))
     first, last = (int(x) for x in a.games.split(":"))
     if a.lanes:
         return run_lanes(a, first, last)
     base, inc = (float(x) for x in a.tc.split("+"))
+    os.makedirs(os.path.dirname(os.path.abspath(a.out)), exist_ok=True)
     done = done_games([a.out])
     lines = openings(a.openings)
     only, _, only_ponder = a.only.partition(":")

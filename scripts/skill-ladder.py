@@ -7,13 +7,15 @@ the table of Elo by level (src/shell/skill.h) that UCI_Elo is read through.
 
 PAIRS: "A:B ..." levels played against each other (files levelA-levelB.txt).
 
-The scale: one joint fit of all results (logistic Elo, a draw half a point), each
+Games that a peer lost on time are left out (gnuchess does when it crashes). The scale:
+one joint fit of all results (logistic Elo, a draw half a point), each
 pairing given one drawn game more so that a clean sweep keeps a finite rating; the
 anchor peer fixes the origin. A level's interval is that of its rating with the peers
 held where the fit put them. Levels between the measured ones are interpolated, and the
 table is kept rising (a weaker level never above a stronger one).
 """
 
+import glob
 import math
 import os
 import re
@@ -22,21 +24,46 @@ import sys
 K = math.log(10) / 400
 
 
-def read(out, name):
+def read_file(path):
     try:
-        text = open(os.path.join(out, name + ".txt")).read()
+        text = open(path).read()
     except OSError:
         return None
     games = re.search(r"games (\d+): wins (\d+), draws (\d+), losses (\d+)", text)
     if not games:
         return None
     n, w, d, l = (int(x) for x in games.groups())
-    elo = re.search(r"score ([0-9.]+)%, Elo (\S+) \(95%: (\S+) to (\S+)\)", text)
-    interval = f"{elo.group(2)} ({elo.group(3)} to {elo.group(4)})" if elo else ""
-    if not elo:
-        elo = re.search(r"score ([0-9.]+)%, Elo (\S+)", text)
-        interval = elo.group(2) if elo else ""
-    return {"n": n, "w": w, "d": d, "l": l, "interval": interval}
+    # A peer that lost on time had crashed or was starved of its processor: not a game of chess.
+    forfeits = re.search(r"time forfeits (\d+) / (\d+)", text)
+    lost = min(int(forfeits.group(2)), w) if forfeits else 0
+    return n - lost, w - lost, d, l
+
+
+def read(out, name):
+    """Wins, draws, losses and games of NAME.txt and its parts NAME.cK.txt together."""
+    paths = [os.path.join(out, name + ".txt")] + glob.glob(os.path.join(glob.escape(out), glob.escape(name) + ".c*.txt"))
+    parts = [x for x in map(read_file, paths) if x]
+    if not parts or sum(x[0] for x in parts) == 0:
+        return None
+    n, w, d, l = (sum(x[i] for x in parts) for i in range(4))
+    return {"n": n, "w": w, "d": d, "l": l, "interval": elo_interval(w, d, l)}
+
+
+def elo_of(score):
+    return -400 * math.log10(1 / score - 1)
+
+
+def elo_interval(w, d, l):
+    """The Elo difference of a score with its 95% interval, per game."""
+    n = w + d + l
+    s = (w + 0.5 * d) / n
+    if s in (0, 1):
+        return "no bound: all " + ("lost" if s == 0 else "won")
+    var = (w * (1 - s) ** 2 + d * (0.5 - s) ** 2 + l * s * s) / n
+    half = 1.96 * math.sqrt(var / n)
+    lo = f"{round(elo_of(s - half)):+d}" if s - half > 0 else "-inf"
+    hi = f"{round(elo_of(s + half)):+d}" if s + half < 1 else "+inf"
+    return f"{round(elo_of(s)):+d} ({lo} to {hi})"
 
 
 def expected(diff):

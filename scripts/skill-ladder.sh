@@ -21,8 +21,8 @@ root=$PWD
 summary=0
 if [ "${1:-}" = --summary ]; then summary=1; shift; fi
 OUT=${1:-${LADDER_DIR:-/work/data/skill-ladder}}
-LEVELS=${LEVELS:-0 3 6 9 12 15 18 19 20}
-PEERS=${PEERS:-fairymax phalanx gnuchess glaurung}
+LEVELS=${LEVELS-0 3 6 9 12 15 18 19 20}
+PEERS=${PEERS-fairymax phalanx gnuchess glaurung}
 PAIRS=${PAIRS:-}
 GAMES=${GAMES:-16}
 export TC=${TC:-40/0:10}
@@ -44,11 +44,21 @@ n=0
 for p in $PEERS; do
   for l in $LEVELS; do
     n=$((n + 1))
-    f=$OUT/$p-$l.txt
-    [ -s "$f" ] && continue
+    [ -s "$OUT/$p-$l.txt" ] && continue
     echo "[$n/$total] level $l against $p ($(date +%T))"
-    CONFIG=$(level_config "$l") "$root/scripts/match.sh" "$p" "$GAMES" >"$f.part" 2>&1 || true
-    grep -q '^games ' "$f.part" && mv "$f.part" "$f"
+    # gnuchess crashes now and then through polyglot and xboard then waits for it until the
+    # stall limit ends the run: short runs (files $p-$l.cK.txt, read together) lose less.
+    # A run with a silent log for 60 s has a dead engine: no move at this control takes that long.
+    chunk=$GAMES stall=${STALL:-}
+    [ "$p" = gnuchess ] && chunk=${GNUCHESS_CHUNK:-4} stall=${STALL:-60}
+    for k in $(seq 0 $(((GAMES + chunk - 1) / chunk - 1))); do
+      f=$OUT/$p-$l.txt
+      [ "$chunk" -lt "$GAMES" ] && f=$OUT/$p-$l.c$k.txt
+      [ -s "$f" ] && continue
+      STALL=$stall START=$((1 + k * chunk / 2)) CONFIG=$(level_config "$l") "$root/scripts/match.sh" "$p" "$chunk" \
+        >"$f.part" 2>&1 || true
+      grep -q '^games ' "$f.part" && mv "$f.part" "$f"
+    done
   done
 done
 for pair in $PAIRS; do

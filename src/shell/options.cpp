@@ -51,7 +51,7 @@ constexpr OptionSpec Specs[] = {
     {OptionId::LimitStrength, "UCI_LimitStrength", "LIMIT_STRENGTH", OptionType::Check, 0, 1, nullptr, true, false,
      "play at the strength UCI_Elo names instead of Skill Level"},
     {OptionId::Elo, "UCI_Elo", "ELO", OptionType::Spin, MinElo, MaxElo, nullptr, true, false,
-     "the Elo to play at with UCI_LimitStrength, on the scale of the peers' measured ratings"},
+     "the Elo to play at with UCI_LimitStrength, on the skill ladder's scale (phalanx at 2400)"},
     {OptionId::EvalFile, "EvalFile", "EVAL_FILE", OptionType::String, 0, 0, nullptr, true, false,
      "strong mode's net: none (the hand-made evaluation), builtin, or a net file", PathKind::File},
     {OptionId::MinOutput, nullptr, "MINOUT", OptionType::Spin, INT_MIN, INT_MAX, nullptr, false, true,

@@ -14,10 +14,10 @@ struct SearchLimits;
 constexpr int FullSkill = 20;
 constexpr int SkillLines = 4;
 
-// Elo of each level below full strength, measured against the peers (README, "Playing
-// weaker"); UCI_Elo's range is that of the table.
-constexpr int SkillElo[FullSkill] = {1000, 1070, 1140, 1210, 1280, 1350, 1420, 1490, 1560, 1630,
-                                     1700, 1770, 1840, 1910, 1980, 2050, 2120, 2190, 2260, 2330};
+// Elo of each level below full strength, measured against the peers (docs/skill-ladder.md,
+// with phalanx at 2400); UCI_Elo's range is that of the table.
+constexpr int SkillElo[FullSkill] = {982, 1149, 1316, 1482, 1567, 1652, 1736, 1813, 1890, 1967,
+                                     2010, 2054, 2098, 2159, 2220, 2281, 2302, 2323, 2344, 2395};
 constexpr int MinElo = SkillElo[0];
 constexpr int MaxElo = SkillElo[FullSkill - 1];
 

@@ -37,6 +37,19 @@ TEST_F(GameTest, FiftyMoveClockStartsAtZeroAfterSetUp) {
   EXPECT_EQ(play(cycle[99 % 8]), GameFiftyMoves);
 }
 
+TEST(FenHalfmoveClock, ReadsTheFifthFieldWithinTheRules) {
+  const struct {
+    const char* fen;
+    int clock;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 37 80", 37},  {" 4k3/8/8/8/8/8/8/R3K3  w - -  12  80\n", 12},
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 100 80", 99}, {"4k3/8/8/8/8/8/8/R3K3 w - - 99999999999999999999", 99},
+      {"4k3/8/8/8/8/8/8/R3K3 w - -", 0},         {"4k3/8/8/8/8/8/8/R3K3 w - - -5 80", 0},
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 7x 80", 0},   {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fenHalfmoveClock(c.fen), c.clock) << c.fen;
+}
+
 TEST_F(GameTest, MateIsReportedBeforeOtherEnds) {
   for (const char* m : {"f2f3", "e7e5", "g2g4"}) EXPECT_EQ(play(m), GameOn);
   EXPECT_EQ(play("d8h4"), GameWhiteMated);
