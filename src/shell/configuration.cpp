@@ -30,24 +30,24 @@ bool readLine(std::FILE* file, char (&line)[PathSize], bool& cut) {
   return true;
 }
 
-const OptionSpec* byKey(const char* key) {
+const OptionDesc* byKey(const char* key) {
   int count = 0;
-  const OptionSpec* specs = optionSpecs(count);
+  const OptionDesc* descs = optionDescs(count);
   for (int i = 0; i < count; ++i)
-    if (specs[i].iniKey && std::string(specs[i].iniKey) == key) return &specs[i];
+    if (descs[i].iniKey && std::string(descs[i].iniKey) == key) return &descs[i];
   return nullptr;
 }
 
 // `value` with its relative paths (each of a list) starting at `base`.
-std::string rebased(const OptionSpec& spec, const std::string& value, const std::filesystem::path& base) {
-  if (base.empty() || spec.path == PathKind::None) return value;
+std::string rebased(const OptionDesc& desc, const std::string& value, const std::filesystem::path& base) {
+  if (base.empty() || desc.path == PathKind::None) return value;
   // The evaluation's words are no files.
-  if (spec.id == OptionId::EvalFile && (value == "none" || value == "builtin")) return value;
+  if (desc.id == OptionId::EvalFile && (value == "none" || value == "builtin")) return value;
   auto one = [&base](const std::string& path) {
     const std::filesystem::path p(path);
     return path.empty() || p.is_absolute() || p.has_root_directory() ? path : (base / p).string();
   };
-  if (spec.path == PathKind::File) return one(value);
+  if (desc.path == PathKind::File) return one(value);
   std::string out, entry;
   for (char c : value + ";") {
     if (c != ',' && c != ';') {
@@ -100,13 +100,13 @@ void readConfiguration(const char* fileName, bool report, const std::filesystem:
       std::fprintf(stderr, "%s: line %d is longer than %d characters: ignored\n", fileName, number, PathSize - 1);
       continue;
     }
-    const OptionSpec* spec = byKey(key);
-    if (!spec) continue;
+    const OptionDesc* desc = byKey(key);
+    if (!desc) continue;
     OptionValue parsed;
     std::string warning;
-    const bool usable = parseOptionValue(*spec, rebased(*spec, value, base), OptionOrigin::Ini, inOut, parsed, warning);
+    const bool usable = parseOptionValue(*desc, rebased(*desc, value, base), OptionOrigin::Ini, inOut, parsed, warning);
     if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", fileName, warning.c_str());
-    if (usable) storeOption(nullptr, inOut, *spec, parsed);
+    if (usable) storeOption(nullptr, inOut, *desc, parsed);
   }
   std::fclose(f);
   std::error_code error;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr OptionSpec Specs[] = {
+constexpr OptionDesc Descs[] = {
     {OptionId::Hash, "Hash", "HASH_SIZE", OptionType::Spin, 4, 256, nullptr, false, false,
      "transposition table in MB, made anew at once", PathKind::None, "memory MB"},
     {OptionId::PawnHash, nullptr, "PAWN_HASH_SIZE", OptionType::Spin, 1, 4, nullptr, false, false,
@@ -69,9 +69,9 @@ bool sameName(const std::string& a, const std::string& b) {
 }
 
 // The combo's values, in order.
-int choiceCount(const OptionSpec& spec) {
+int choiceCount(const OptionDesc& desc) {
   int n = 0;
-  for (const char* c = spec.choices; c && *c;) {
+  for (const char* c = desc.choices; c && *c;) {
     while (*c == ' ') ++c;
     if (!*c) break;
     ++n;
@@ -80,8 +80,8 @@ int choiceCount(const OptionSpec& spec) {
   return n;
 }
 
-std::string choice(const OptionSpec& spec, long long index) {
-  const char* c = spec.choices ? spec.choices : "";
+std::string choice(const OptionDesc& desc, long long index) {
+  const char* c = desc.choices ? desc.choices : "";
   for (long long i = 0;; ++i) {
     while (*c == ' ') ++c;
     const char* end = c;
@@ -116,26 +116,26 @@ bool wholeNumber(const std::string& text, long long& value) {
   return text;
 }
 
-bool parseIni(const OptionSpec& spec, const std::string& text, const InOut& state, OptionValue& value,
+bool parseIni(const OptionDesc& desc, const std::string& text, const InOut& state, OptionValue& value,
               std::string& warning) {
-  const char* key = spec.iniKey;
+  const char* key = desc.iniKey;
   long long n = 0;
   const bool isNumber = numberPrefix(text, n);
-  switch (spec.type) {
+  switch (desc.type) {
     case OptionType::Spin:
       if (!isNumber) {
-        if (spec.keepsOnBadNumber) {
+        if (desc.keepsOnBadNumber) {
           warning = format("%s %s is not a number: ignored", key, text.c_str());
-          value = optionValue(state, spec.id);
+          value = optionValue(state, desc.id);
           return false;
         }
-        warning = format("%s %s is not a number: %lld is used", key, text.c_str(), spec.min);
-        value.number = spec.min;
+        warning = format("%s %s is not a number: %lld is used", key, text.c_str(), desc.min);
+        value.number = desc.min;
         return true;
       }
-      if (n < spec.min || n > spec.max) {
-        const long long nearest = n < spec.min ? spec.min : spec.max;
-        warning = format("%s %s is outside %lld..%lld: %lld is used", key, text.c_str(), spec.min, spec.max, nearest);
+      if (n < desc.min || n > desc.max) {
+        const long long nearest = n < desc.min ? desc.min : desc.max;
+        warning = format("%s %s is outside %lld..%lld: %lld is used", key, text.c_str(), desc.min, desc.max, nearest);
         n = nearest;
       }
       value.number = n;
@@ -146,12 +146,12 @@ bool parseIni(const OptionSpec& spec, const std::string& text, const InOut& stat
       return true;
     case OptionType::Combo:
       value.number = 0;
-      for (int i = 0; i < choiceCount(spec); ++i)
-        if (text == choice(spec, i)) {
+      for (int i = 0; i < choiceCount(desc); ++i)
+        if (text == choice(desc, i)) {
           value.number = i;
           return true;
         }
-      warning = format("%s %s is not one of %s: %s is used", key, text.c_str(), spec.choices, choice(spec, 0).c_str());
+      warning = format("%s %s is not one of %s: %s is used", key, text.c_str(), desc.choices, choice(desc, 0).c_str());
       return true;
     case OptionType::String:
       value.text = text;
@@ -162,15 +162,15 @@ bool parseIni(const OptionSpec& spec, const std::string& text, const InOut& stat
   return false;
 }
 
-bool parseProtocol(const OptionSpec& spec, const std::string& text, OptionOrigin origin, OptionValue& value,
+bool parseProtocol(const OptionDesc& desc, const std::string& text, OptionOrigin origin, OptionValue& value,
                    std::string& why) {
-  const char* name = spec.name;
+  const char* name = desc.name;
   const bool uci = origin == OptionOrigin::Uci;
   long long n = 0;
-  switch (spec.type) {
+  switch (desc.type) {
     case OptionType::Spin:
-      if (!wholeNumber(text, n) || n < spec.min || n > spec.max) {
-        why = format("%s must be a number from %lld to %lld, not '%s'", name, spec.min, spec.max, text.c_str());
+      if (!wholeNumber(text, n) || n < desc.min || n > desc.max) {
+        why = format("%s must be a number from %lld to %lld, not '%s'", name, desc.min, desc.max, text.c_str());
         return false;
       }
       value.number = n;
@@ -187,12 +187,12 @@ bool parseProtocol(const OptionSpec& spec, const std::string& text, OptionOrigin
     }
     case OptionType::Combo: {
       std::string list;
-      for (int i = 0; i < choiceCount(spec); ++i) {
-        if (text == choice(spec, i)) {
+      for (int i = 0; i < choiceCount(desc); ++i) {
+        if (text == choice(desc, i)) {
           value.number = i;
           return true;
         }
-        list += (i == 0 ? "" : i + 1 == choiceCount(spec) ? " or " : ", ") + choice(spec, i);
+        list += (i == 0 ? "" : i + 1 == choiceCount(desc) ? " or " : ", ") + choice(desc, i);
       }
       why = format("%s must be %s, not '%s'", name, list.c_str(), text.c_str());
       return false;
@@ -217,25 +217,25 @@ bool parseProtocol(const OptionSpec& spec, const std::string& text, OptionOrigin
 
 }  // namespace
 
-const OptionSpec* optionSpecs(int& count) {
-  count = static_cast<int>(std::size(Specs));
-  return Specs;
+const OptionDesc* optionDescs(int& count) {
+  count = static_cast<int>(std::size(Descs));
+  return Descs;
 }
 
-const OptionSpec& specOf(OptionId id) {
-  for (const OptionSpec& s : Specs)
+const OptionDesc& descOf(OptionId id) {
+  for (const OptionDesc& s : Descs)
     if (s.id == id) return s;
-  return Specs[0];
+  return Descs[0];
 }
 
-const OptionSpec* findOption(const std::string& name) {
-  for (const OptionSpec& s : Specs)
+const OptionDesc* findOption(const std::string& name) {
+  for (const OptionDesc& s : Descs)
     if (s.name && (sameName(name, s.name) || sameName(name, xboardName(s)))) return &s;
   return nullptr;
 }
 
-std::string xboardName(const OptionSpec& spec) {
-  std::string name = spec.name ? spec.name : "";
+std::string xboardName(const OptionDesc& desc) {
+  std::string name = desc.name ? desc.name : "";
   for (char& c : name)
     if (c == ' ') c = '_';
   return name;
@@ -271,11 +271,11 @@ OptionValue optionValue(const InOut& state, OptionId id) {
 
 namespace {
 
-std::string shown(const OptionSpec& spec, const OptionValue& v, bool uci) {
-  switch (spec.type) {
+std::string shown(const OptionDesc& desc, const OptionValue& v, bool uci) {
+  switch (desc.type) {
     case OptionType::Spin: return std::to_string(v.number);
     case OptionType::Check: return uci ? (v.number ? "true" : "false") : (v.number ? "1" : "0");
-    case OptionType::Combo: return choice(spec, v.number);
+    case OptionType::Combo: return choice(desc, v.number);
     case OptionType::String: return v.text;
     case OptionType::Button: return "";
   }
@@ -284,26 +284,26 @@ std::string shown(const OptionSpec& spec, const OptionValue& v, bool uci) {
 
 }  // namespace
 
-std::string shownValue(const InOut& state, const OptionSpec& spec, bool uci) {
-  return shown(spec, optionValue(state, spec.id), uci);
+std::string shownValue(const InOut& state, const OptionDesc& desc, bool uci) {
+  return shown(desc, optionValue(state, desc.id), uci);
 }
 
-std::string defaultValue(const OptionSpec& spec, bool uci) {
+std::string defaultValue(const OptionDesc& desc, bool uci) {
   static const InOut fresh;
-  return shownValue(fresh, spec, uci);
+  return shownValue(fresh, desc, uci);
 }
 
-bool parseOptionValue(const OptionSpec& spec, const std::string& text, OptionOrigin origin, const InOut& state,
+bool parseOptionValue(const OptionDesc& desc, const std::string& text, OptionOrigin origin, const InOut& state,
                       OptionValue& value, std::string& warning) {
   warning.clear();
-  if (origin == OptionOrigin::Ini) return parseIni(spec, text, state, value, warning);
-  return parseProtocol(spec, text, origin, value, warning);
+  if (origin == OptionOrigin::Ini) return parseIni(desc, text, state, value, warning);
+  return parseProtocol(desc, text, origin, value, warning);
 }
 
-void storeOption(Engine* engine, InOut& state, const OptionSpec& spec, const OptionValue& v) {
+void storeOption(Engine* engine, InOut& state, const OptionDesc& desc, const OptionValue& v) {
   const int n = static_cast<int>(v.number);
   const bool acts = engine && engine->started;
-  switch (spec.id) {
+  switch (desc.id) {
     case OptionId::Hash:
       if (static_cast<unsigned>(n) == state.hashMb && acts) return;
       state.hashMb = static_cast<unsigned>(n);
@@ -351,7 +351,7 @@ void storeOption(Engine* engine, InOut& state, const OptionSpec& spec, const Opt
 }
 
 void printUciOptions(const InOut& state) {
-  for (const OptionSpec& s : Specs) {
+  for (const OptionDesc& s : Descs) {
     if (!s.name) continue;
     const std::string value = shownValue(state, s, true);
     switch (s.type) {
@@ -375,7 +375,7 @@ void printUciOptions(const InOut& state) {
 
 std::string xboardOptionFeatures(const InOut& state) {
   std::string out;
-  for (const OptionSpec& s : Specs) {
+  for (const OptionDesc& s : Descs) {
     if (!s.name || !s.xboard) continue;
     const std::string name = xboardName(s), value = shownValue(state, s, false);
     switch (s.type) {
@@ -399,7 +399,7 @@ std::string xboardOptionFeatures(const InOut& state) {
 
 namespace {
 
-std::string valuesOf(const OptionSpec& s) {
+std::string valuesOf(const OptionDesc& s) {
   switch (s.type) {
     case OptionType::Spin:
       return s.min == INT_MIN ? std::string("any number") : format("%lld to %lld", s.min, s.max);
@@ -418,7 +418,7 @@ std::string valuesOf(const OptionSpec& s) {
 }  // namespace
 
 void printSettingsHelp(std::FILE* out) {
-  for (const OptionSpec& s : Specs) {
+  for (const OptionDesc& s : Descs) {
     std::string names;
     if (s.name) names += std::string("UCI ") + s.name;
     if (s.xboardCommand) names += std::string(names.empty() ? "" : ", ") + "xboard " + s.xboardCommand;

@@ -39,7 +39,7 @@ enum class OptionType { Spin, Check, Combo, String, Button };
 // than the working directory start at that file's directory.
 enum class PathKind { None, File, List };
 
-struct OptionSpec {
+struct OptionDesc {
   OptionId id;
   // UCI setoption and xboard option; nullptr: vendrake.ini only.
   const char* name;
@@ -61,12 +61,12 @@ struct OptionSpec {
 };
 
 // Every entry, in the order interfaces list them.
-const OptionSpec* optionSpecs(int& count);
-const OptionSpec& specOf(OptionId id);
+const OptionDesc* optionDescs(int& count);
+const OptionDesc& descOf(OptionId id);
 // By UCI or xboard name, letters in any case; nullptr when there is none.
-const OptionSpec* findOption(const std::string& name);
+const OptionDesc* findOption(const std::string& name);
 // Its xboard name: the UCI name with blanks as underscores (interfaces split at blanks).
-std::string xboardName(const OptionSpec& spec);
+std::string xboardName(const OptionDesc& desc);
 
 struct OptionValue {
   long long number = 0;  // spin, check (0 or 1), combo (the index of its value)
@@ -76,20 +76,20 @@ struct OptionValue {
 OptionValue optionValue(const InOut& state, OptionId id);
 // As the protocols write it: "32", "true"/"false" (UCI) or "1"/"0" (xboard), a combo's
 // word, a path ("" when none).
-std::string shownValue(const InOut& state, const OptionSpec& spec, bool uci);
+std::string shownValue(const InOut& state, const OptionDesc& desc, bool uci);
 // The value a fresh engine has, before any configuration.
-std::string defaultValue(const OptionSpec& spec, bool uci);
+std::string defaultValue(const OptionDesc& desc, bool uci);
 
 enum class OptionOrigin { Ini, Uci, Xboard };
 
-// Reads `text` as a value of `spec` the way `origin` writes values; for vendrake.ini,
+// Reads `text` as a value of `desc` the way `origin` writes values; for vendrake.ini,
 // out-of-range and unreadable values are bent to the nearest usable one (`warning` says
 // how), for the protocols they are refused (false, `warning` says why).
-bool parseOptionValue(const OptionSpec& spec, const std::string& text, OptionOrigin origin, const InOut& state,
+bool parseOptionValue(const OptionDesc& desc, const std::string& text, OptionOrigin origin, const InOut& state,
                       OptionValue& value, std::string& warning);
 // Stores the value; a started engine then acts on it (new table sizes, the book or
 // tablebases opened again, ...). Messages of the action go to the engine's notes.
-void storeOption(Engine* engine, InOut& state, const OptionSpec& spec, const OptionValue& value);
+void storeOption(Engine* engine, InOut& state, const OptionDesc& desc, const OptionValue& value);
 
 // Every setting with its key, protocol names, values, default and meaning, for --help.
 void printSettingsHelp(std::FILE* out);

@@ -311,18 +311,18 @@ void setOption(Engine& engine, const std::string& arguments) {
   }
   while (!name.empty() && name.back() == ' ') name.pop_back();
   while (!value.empty() && value.back() == ' ') value.pop_back();
-  const OptionSpec* spec = findOption(name);
-  if (!spec) {
+  const OptionDesc* desc = findOption(name);
+  if (!desc) {
     std::printf("info string No such option: %s\n", name.c_str());
     return;
   }
   OptionValue parsed;
   std::string why;
-  if (!parseOptionValue(*spec, value, OptionOrigin::Uci, inOut, parsed, why)) {
+  if (!parseOptionValue(*desc, value, OptionOrigin::Uci, inOut, parsed, why)) {
     std::printf("info string %s\n", why.c_str());
     return;
   }
-  storeOption(&engine, inOut, *spec, parsed);
+  storeOption(&engine, inOut, *desc, parsed);
 }
 
 // The move number of the current position: the FEN's, counted on.

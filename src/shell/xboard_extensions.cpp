@@ -33,9 +33,9 @@ std::string argument(const char* line, std::size_t skip) {
 
 // A setting that changes a table or file: any ponder or analysis search stops for it,
 // and an analysis goes on with the new setting.
-void changeSetting(Engine& engine, const OptionSpec& spec, const OptionValue& value) {
+void changeSetting(Engine& engine, const OptionDesc& desc, const OptionValue& value) {
   stopSearch(*engine.game);
-  storeOption(&engine, inOut, spec, value);
+  storeOption(&engine, inOut, desc, value);
   if (inOut.mode == ModeAnalyze) startAnalysis(*engine.game, inOut.depthLimit);
 }
 
@@ -65,7 +65,7 @@ void pingCommand(Engine&, char* line) { std::printf("pong %s\n", argument(line, 
 // The megabytes xboard gives all tables, the tablebase cache among them: the
 // transposition table takes what the pawn table and the cache leave, within its range.
 void memoryCommand(Engine& engine, char* line) {
-  const OptionSpec& spec = specOf(OptionId::Hash);
+  const OptionDesc& desc = descOf(OptionId::Hash);
   OptionValue value;
   char* end = nullptr;
   const std::string n = argument(line, 6);
@@ -75,8 +75,8 @@ void memoryCommand(Engine& engine, char* line) {
     return;
   }
   value.number -= 2LL * inOut.pawnHashMb + (engine.tables ? inOut.egtbCacheMb : 0);
-  value.number = value.number < spec.min ? spec.min : (value.number > spec.max ? spec.max : value.number);
-  if (value.number != static_cast<long long>(inOut.hashMb)) changeSetting(engine, spec, value);
+  value.number = value.number < desc.min ? desc.min : (value.number > desc.max ? desc.max : value.number);
+  if (value.number != static_cast<long long>(inOut.hashMb)) changeSetting(engine, desc, value);
 }
 
 void egtpathCommand(Engine& engine, char* line) {
@@ -87,7 +87,7 @@ void egtpathCommand(Engine& engine, char* line) {
   }
   OptionValue value;
   value.text = argument(rest.c_str(), 7);
-  changeSetting(engine, specOf(OptionId::NalimovPath), value);
+  changeSetting(engine, descOf(OptionId::NalimovPath), value);
 }
 
 // option NAME=VALUE, or option NAME for a button.
@@ -95,19 +95,19 @@ void optionCommand(Engine& engine, char* line) {
   const std::string rest = argument(line, 6);
   const std::size_t equals = rest.find('=');
   const std::string name = rest.substr(0, equals);
-  const OptionSpec* spec = findOption(name);
-  if (!spec || !spec->xboard) {
+  const OptionDesc* desc = findOption(name);
+  if (!desc || !desc->xboard) {
     error("unknown option", line);
     return;
   }
   OptionValue value;
   std::string why;
   const std::string given = equals == std::string::npos ? "" : rest.substr(equals + 1);
-  if (!parseOptionValue(*spec, given, OptionOrigin::Xboard, inOut, value, why)) {
+  if (!parseOptionValue(*desc, given, OptionOrigin::Xboard, inOut, value, why)) {
     error(why.c_str(), line);
     return;
   }
-  changeSetting(engine, *spec, value);
+  changeSetting(engine, *desc, value);
 }
 
 void ignoredCommand(Engine&, char*) {}
