@@ -8,8 +8,9 @@
 #
 #   CORES=LIST      pin every job to these cores (default: all)
 #   POSITIONS=N     positions of the first generation (default 8000000)
-#   NEXT=N          positions each further generation adds (default 7670000)
-#   GENERATIONS=N   generations after the first (default 1, as the shipped net; 0 for net 1 alone)
+#   NEXT="N..."     positions each further generation adds, one figure a generation, the last
+#                   repeated (default "7670000 8000000", as the shipped net)
+#   GENERATIONS=N   generations after the first (default 2, as the shipped net; 0 for net 1 alone)
 #   NODES=5000 SEED=1 EPOCHS=8 BLEND=0.1
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,12 +38,14 @@ datagen "$work/data1.bin" "${POSITIONS:-8000000}" "${SEED:-1}" none
 [ -f "$work/net1.nnue" ] || train "$work/net1.nnue" "$work/data1.bin"
 last=$work/net1.nnue
 files=("$work/data1.bin")
-if [ "${GENERATIONS:-1}" -gt 0 ]; then
+if [ "${GENERATIONS:-2}" -gt 0 ]; then
   # Resumable: the generator keeps the tables already complete.
   "${pin[@]}" build/tools/tbgen/vendrake-tbgen -z -j "$jobs" -d "$work/egtb" >/dev/null
 fi
-for ((g = 2; g <= ${GENERATIONS:-1} + 1; ++g)); do
-  datagen "$work/data$g.bin" "${NEXT:-7670000}" $(( ${SEED:-1} + g - 1 )) "$last" "$work/egtb"
+read -ra next <<< "${NEXT:-7670000 8000000}"
+for ((g = 2; g <= ${GENERATIONS:-2} + 1; ++g)); do
+  n=${next[g - 2]:-${next[-1]}}
+  datagen "$work/data$g.bin" "$n" $(( ${SEED:-1} + g - 1 )) "$last" "$work/egtb"
   files+=("$work/data$g.bin")
   [ -f "$work/net$g.nnue" ] || train "$work/net$g.nnue" "${files[@]}"
   last=$work/net$g.nnue
