@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "support/board_fen.h"
 #include "board/position.h"
 #include "egtb/compressed.h"
 #include "egtb/tablebases.h"
@@ -67,7 +66,7 @@ struct Tables {
       std::fill(board, board + 64, '.');
       board[sq[0]] = 'K', board[sq[1]] = 'k', board[sq[2]] = rng() % 2 ? 'Q' : 'q';
       board[sq[3]] = board[sq[2]] == 'Q' ? 'r' : 'R';
-      std::string fen = placementOf(board);
+      std::string fen = fenPlacement(board);
       fen += rng() % 2 ? " w - -" : " b - -";
       Position p;
       if (setFromFen(p, fen.c_str()) == 0) positions.push_back(p);

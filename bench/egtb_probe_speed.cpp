@@ -21,7 +21,6 @@
 #include "board/position.h"
 #include "egtb/class_table.h"
 #include "egtb/tablebases.h"
-#include "support/board_fen.h"
 
 namespace {
 
@@ -39,7 +38,7 @@ bool randomPosition(int classNumber, std::mt19937& rng, Position& p) {
     while (board[square] != '.');
     board[square] = side == 0 ? static_cast<char>(*c - 'a' + 'A') : *c;
   }
-  std::string fen = placementOf(board) + (rng() % 2 ? " w - -" : " b - -");
+  std::string fen = fenPlacement(board) + (rng() % 2 ? " w - -" : " b - -");
   if (setFromFen(p, fen.c_str()) != 0) return false;
   return !inCheck(p, p.side == White ? Black : White);
 }

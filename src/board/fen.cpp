@@ -257,26 +257,39 @@ int setFromFen(Position& target, const char* text, bool chess960) {
 
 int setFromFen(Position& position, const char* text) { return setFromFen(position, text, position.chess960); }
 
-std::string fenText(const Position& p, int halfmoveClock, int fullmoveNumber) {
+std::string fenPlacement(const char (&grid)[64]) {
   std::string fen;
   for (int rank = 7; rank >= 0; --rank) {
     int empty = 0;
     for (int file = 0; file < 8; ++file) {
-      const int square = rank * 8 + file;
-      const int colour = (p.pieceBB[White][0] & SquareBit[square]) ? White : (p.pieceBB[Black][0] & SquareBit[square]) ? Black : -1;
-      if (colour < 0) {
+      const char c = grid[rank * 8 + file];
+      if (c == '.') {
         ++empty;
         continue;
       }
       if (empty) fen += static_cast<char>('0' + empty);
       empty = 0;
-      unsigned type = King;
-      while (type <= Queen && !(p.pieceBB[colour][type] & SquareBit[square])) ++type;
-      fen += static_cast<char>(pieceLetter(type) + (colour == Black ? 32 : 0));
+      fen += c;
     }
     if (empty) fen += static_cast<char>('0' + empty);
     if (rank) fen += '/';
   }
+  return fen;
+}
+
+std::string fenText(const Position& p, int halfmoveClock, int fullmoveNumber) {
+  char grid[64];
+  for (int square = 0; square < 64; ++square) {
+    const int colour = (p.pieceBB[White][0] & SquareBit[square]) ? White : (p.pieceBB[Black][0] & SquareBit[square]) ? Black : -1;
+    if (colour < 0) {
+      grid[square] = '.';
+      continue;
+    }
+    unsigned type = King;
+    while (type <= Queen && !(p.pieceBB[colour][type] & SquareBit[square])) ++type;
+    grid[square] = static_cast<char>(pieceLetter(type) + (colour == Black ? 32 : 0));
+  }
+  std::string fen = fenPlacement(grid);
   fen += p.side == White ? " w " : " b ";
   const std::size_t rightsAt = fen.size();
   for (int colour = 0; colour < 2; ++colour)

@@ -46,6 +46,8 @@ int setFromFen(Position& position, const char* text, bool chess960);
 // FEN text of the position; castling rights in Chess960 as X-FEN (KQkq for the
 // outermost rooks, file letters otherwise).
 std::string fenText(const Position& position, int halfmoveClock, int fullmoveNumber);
+// FEN's placement field from 64 piece letters, a1 first; '.' marks an empty square.
+std::string fenPlacement(const char (&grid)[64]);
 
 inline bool slotLive(const Position& p, int colour, int slot) { return p.slotType[colour][slot] < EmptySlot; }
 inline Bitboard occupied(const Position& p) { return p.pieceBB[White][0] | p.pieceBB[Black][0]; }

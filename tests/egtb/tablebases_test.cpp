@@ -5,7 +5,6 @@
 #include <fstream>
 #include <random>
 
-#include "support/board_fen.h"
 
 #include "board/position.h"
 #include "egtb/cache.h"
@@ -66,7 +65,7 @@ std::string fenOf(const std::string& white, const std::string& black, char side,
     for (std::size_t i = 0; i + 2 < men.size() + 1; i += 4)
       board[squareOf(men.c_str() + i + 1)] = colour ? static_cast<char>(men[i] - 'A' + 'a') : men[i];
   }
-  return placementOf(board) + " " + side + " - " + ep;
+  return fenPlacement(board) + " " + side + " - " + ep;
 }
 
 struct Probed {

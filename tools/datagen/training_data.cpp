@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
+#include <iterator>
 
 #include "board/move.h"
 
@@ -21,27 +23,13 @@ TrainingPosition packPosition(const Position& p) {
 }
 
 std::string positionFen(const TrainingPosition& t) {
-  char board[64] = {};
+  char board[64];
+  std::fill(std::begin(board), std::end(board), '.');
   forEachPiece(t, [&](int colour, unsigned type, int square) {
     const char letter = pieceLetter(type);
     board[square] = colour == White ? letter : static_cast<char>(letter | 32);
   });
-  std::string fen;
-  for (int rank = 7; rank >= 0; --rank) {
-    int empty = 0;
-    for (int file = 0; file < 8; ++file) {
-      const char c = board[rank * 8 + file];
-      if (!c) {
-        ++empty;
-        continue;
-      }
-      if (empty) fen += static_cast<char>('0' + empty);
-      empty = 0;
-      fen += c;
-    }
-    if (empty) fen += static_cast<char>('0' + empty);
-    if (rank) fen += '/';
-  }
+  std::string fen = fenPlacement(board);
   fen += t.side == White ? " w - -" : " b - -";
   return fen;
 }

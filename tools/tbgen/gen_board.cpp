@@ -11,6 +11,18 @@ static constexpr int KnightSteps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1,
 static constexpr int RookDirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 static constexpr int BishopDirs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 
+// Visits a slider's squares ray by ray (a queen's rook rays first); a ray ends where visit returns false.
+template <class Visit>
+static void walkSlider(int type, int f, int r, Visit visit) {
+  const int (*dirs)[2] = type == GenBishop ? BishopDirs : RookDirs;
+  for (int pass = 0; pass < (type == GenQueen ? 2 : 1); ++pass) {
+    if (pass == 1) dirs = BishopDirs;
+    for (int d = 0; d < 4; ++d)
+      for (int ff = f + dirs[d][0], rr = r + dirs[d][1]; onBoard(ff, rr); ff += dirs[d][0], rr += dirs[d][1])
+        if (!visit(ff + 8 * rr)) break;
+  }
+}
+
 GenClassMap::GenClassMap() : number_(1 << 20, 0) {
   EgtbMaterialIndex index;
   for (int c = 1; c <= EgtbClassCount; ++c) tbSetClassIndex(index, EgtbClasses[c]);
@@ -249,15 +261,7 @@ int genChildren(const GenBoard& b, GenChild* out) {
         }
       }
     } else {
-      const int (*dirs)[2] = type == GenBishop ? BishopDirs : RookDirs;
-      for (int pass = 0; pass < (type == GenQueen ? 2 : 1); ++pass) {
-        if (pass == 1) dirs = BishopDirs;
-        for (int d = 0; d < 4; ++d) {
-          for (int ff = f + dirs[d][0], rr = r + dirs[d][1]; onBoard(ff, rr); ff += dirs[d][0], rr += dirs[d][1]) {
-            if (!target(ff + 8 * rr, -1)) break;
-          }
-        }
-      }
+      walkSlider(type, f, r, [&](int square) { return target(square, -1); });
     }
   }
   return n;
@@ -326,16 +330,11 @@ int genParents(const GenBoard& b, GenBoard* out) {
       // A double step beside an enemy pawn would have left an en passant square.
       if (r == (mover == 0 ? 3 : 4) && manAt(b, from - dir) < 0 && !pawnBeside(b, to, b.side)) add(man, from - dir);
     } else {
-      const int (*dirs)[2] = type == GenBishop ? BishopDirs : RookDirs;
-      for (int pass = 0; pass < (type == GenQueen ? 2 : 1); ++pass) {
-        if (pass == 1) dirs = BishopDirs;
-        for (int d = 0; d < 4; ++d) {
-          for (int ff = f + dirs[d][0], rr = r + dirs[d][1]; onBoard(ff, rr); ff += dirs[d][0], rr += dirs[d][1]) {
-            if (manAt(b, ff + 8 * rr) >= 0) break;
-            add(man, ff + 8 * rr);
-          }
-        }
-      }
+      walkSlider(type, f, r, [&](int square) {
+        if (manAt(b, square) >= 0) return false;
+        add(man, square);
+        return true;
+      });
     }
   }
   return n;
