@@ -103,8 +103,33 @@ int passedPawns(const Evaluation& e, int colour) {
   return score;
 }
 
+// Threats on the enemy's pieces, by the kind attacked (bishop, knight, rook, queen): from
+// pawns, from minor pieces on rooks and queens, from rooks on the queen, and on any
+// piece that nothing defends.
+constexpr int PawnThreat[7] = {0, 0, 0, 50, 50, 70, 80};
+constexpr int MinorThreat[7] = {0, 0, 0, 0, 0, 40, 50};
+constexpr int RookThreat[7] = {0, 0, 0, 0, 0, 0, 40};
+constexpr int Undefended = 30;
+
+int threats(const Evaluation& e, int colour) {
+  const Position& p = *e.position;
+  const int enemy = colour ^ 1;
+  const AttackMaps& m = e.attacks;
+  const Bitboard loose = m.any[colour] & ~m.any[enemy] & ~m.pawn[colour];
+  int score = 0;
+  for (unsigned type = Bishop; type <= Queen; ++type) {
+    const Bitboard victims = p.pieceBB[enemy][type];
+    if (!victims) continue;
+    score += PawnThreat[type] * std::popcount(victims & m.pawn[colour]);
+    score += MinorThreat[type] * std::popcount(victims & m.minor[colour]);
+    score += RookThreat[type] * std::popcount(victims & m.rook[colour]);
+    score += Undefended * std::popcount(victims & loose);
+  }
+  return score;
+}
+
 int sideTerms(const Evaluation& e, int colour) {
-  return pieceActivity(e, colour) + passedPawns(e, colour);
+  return pieceActivity(e, colour) + passedPawns(e, colour) + threats(e, colour);
 }
 
 }  // namespace
