@@ -1,6 +1,7 @@
 #pragma once
 // Terms the strong search adds to the evaluation: the mobility of the pieces, the
-// pressure on the enemy king's surroundings and passed pawns with a free way ahead.
+// pressure on the enemy king's surroundings, passed pawns with a free way ahead and
+// threats on the enemy's pieces.
 // White's view, centipawns.
 
 #include "eval/evaluation.h"

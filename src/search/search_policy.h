@@ -20,7 +20,7 @@ struct StrongPolicy {
   static constexpr bool reductions = true;
   // Reverse futility, razoring, futility, late-move and exchange pruning near the leaves.
   static constexpr bool leafPruning = true;
-  // Mobility, king attack and passed pawns added to the evaluation.
+  // Mobility, king attack, passed pawns and threats added to the evaluation.
   static constexpr bool evalTerms = true;
   // The quiescence search leaves out captures that lose material by the exchange.
   static constexpr bool quiesceSkipsLosing = true;
