@@ -33,6 +33,20 @@ TEST(StrongTerms, PassedPawnsByTheirWayAhead) {
   EXPECT_GT(termsOf("k7/8/2P5/2K5/8/8/8/8 w - -"), termsOf("2k5/8/2P5/8/8/8/8/7K w - -"));
 }
 
+TEST(StrongTerms, ThreatsOnPieces) {
+  // Each pair differs in one white man's square: attacking the black piece, or not.
+  struct Case {
+    const char* threat;
+    const char* none;
+  } cases[] = {
+      {"4k3/8/8/4n3/3P4/8/8/4K3 w - -", "4k3/8/8/4n3/8/3P4/8/4K3 w - -"},   // a pawn on a knight
+      {"4k3/8/8/4r3/8/3N4/8/4K3 w - -", "4k3/8/8/4r3/8/2N5/8/4K3 w - -"},   // a knight on a rook
+      {"4k3/8/8/1q6/8/8/1R6/4K3 w - -", "4k3/8/8/1q6/8/8/2R5/4K3 w - -"},   // a rook on the queen
+      {"7k/8/8/1b6/8/8/1R6/4K3 w - -", "7k/8/8/1b6/8/8/2R5/4K3 w - -"},     // a rook on a loose bishop
+  };
+  for (const Case& c : cases) EXPECT_GT(termsOf(c.threat) - termsOf(c.none), 20) << c.threat;
+}
+
 TEST(StrongTerms, NothingWhereTheKingsDecide) {
   // The evaluation maps no attacks there, so the terms must not read them.
   EXPECT_EQ(termsOf("4k3/8/8/3b4/8/8/2N5/4K3 w - -"), 0);
