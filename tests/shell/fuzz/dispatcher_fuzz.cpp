@@ -17,9 +17,10 @@
 
 namespace {
 
-// setoption could point the book, which learns, at any file.
+// setoption could point the book, which learns, at any file; UCI's bench and go perft run
+// for many seconds under the sanitizers.
 constexpr const char* LeftOut[] = {"sd", "st", "time", "level", "perft", "profile", "testeval", "annotate",
-                                    "mkbook", "chkbook", "setoption"};
+                                    "mkbook", "chkbook", "setoption", "bench", "go perft"};
 
 bool leftOut(const std::string& line) {
   // UCI reads words, so blanks before a command count as nothing.
